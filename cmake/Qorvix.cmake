@@ -48,6 +48,8 @@ function(qorvix_test name)
   endif()
 endfunction()
 set(QORVIX_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "")
+# Runs a libFuzzer target over its seeds and a bounded number of mutations, as a test.
+set(QORVIX_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../Tools/fuzz/replay_main.cpp)
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(QORVIX_WINE_TESTS ON)
