@@ -33,8 +33,9 @@ endfunction()
 # A GoogleTest executable. Native ones run directly; Windows ones run under wine64 through
 # the launcher, inside the wine fixture that starts Xvfb and the prefix. The 32-bit tree
 # builds them (so they compile for the release target) but cannot run them.
+# WRAPPER: a script that prepares the test's peers and then runs the command it is given.
 function(qorvix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "WRAPPER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   qorvix_warnings(${name})
@@ -42,7 +43,7 @@ function(qorvix_test name)
   if(NOT WIN32)
     add_test(NAME ${name} COMMAND ${name})
   elseif(QORVIX_WINE_TESTS)
-    add_test(NAME ${name} COMMAND ${QORVIX_SOURCE_ROOT}/scripts/wine-session exec ${CMAKE_BINARY_DIR}
+    add_test(NAME ${name} COMMAND ${T_WRAPPER} ${QORVIX_SOURCE_ROOT}/scripts/wine-session exec ${CMAKE_BINARY_DIR}
              $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
@@ -54,6 +55,8 @@ set(QORVIX_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../Tools/fuzz/replay_main.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(QORVIX_WINE_TESTS ON)
 endif()
+# Windows tests talk to native peers (dev server, proxies) built in the native tree.
+set(QORVIX_NATIVE_BIN ${QORVIX_SOURCE_ROOT}/build/native/bin CACHE PATH "Native tools for Windows tests")
 
 # Every Windows test runs inside one wine session per tree: Xvfb and the prefix are
 # started once before the first test and stopped after the last.
