@@ -1,7 +1,10 @@
 # Shared flags and helpers for every target of ours.
 
-# Narrow literals are GBK bytes, as on the wire, in files and on screen.
-add_compile_options(-finput-charset=UTF-8 -fexec-charset=GBK)
+# Narrow literals are GBK bytes, as on the wire, in files and on screen. (clang, used only
+# for the fuzz tree, has no execution character sets; its literals stay UTF-8 there.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=GBK)
+endif()
 
 function(qorvix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wformat=2 -Wcast-align

@@ -193,12 +193,18 @@ class FieldReader {
   ByteStream& s_;
 };
 
-// Readable "name=value" text of a record, for logs. Texts are shown as they are (GBK).
+// Readable "name=value" text of a record, for logs. Texts are shown as they are (GBK);
+// passwords and their digests never are.
 class FieldPrinter {
  public:
   std::string out;
   template <typename T>
   void operator()(const char* name, T& field) {
+    if (IsSecret(name)) {
+      Sep(name);
+      out += "(hidden)";
+      return;
+    }
     if constexpr (std::is_integral_v<T>) {
       Sep(name);
       if constexpr (std::is_signed_v<T>) {
@@ -245,6 +251,11 @@ class FieldPrinter {
   }
 
  private:
+  static bool IsSecret(const char* name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return lower.find("password") != std::string::npos;
+  }
   void Sep(const char* name) {
     if (!out.empty()) out += ' ';
     out += name;
