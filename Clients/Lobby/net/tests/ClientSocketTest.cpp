@@ -54,7 +54,7 @@ struct Owner : ClientSocketSink {
   std::vector<int> closes;
   std::vector<uint16_t> codes;
   bool handshakeDone = false;
-  bool closeOnFirstPacket = false;
+  bool closeAfterParameters = false;
   int decodeErrors = 0;
 
   Owner() { socket->SetSink(this); }
@@ -77,10 +77,6 @@ struct Owner : ClientSocketSink {
   void OnReceive(ClientSocket* s, const uint8_t* data, size_t length) override {
     const uint16_t code = static_cast<uint16_t>(data[0] | data[1] << 8);
     codes.push_back(code);
-    if (closeOnFirstPacket) {
-      s->Close();
-      return;
-    }
     try {
       if (code == VersionResult::kCode) {
         if (DecodeBody<VersionResult>(data + 2, length - 2).result != 1) return;
@@ -90,6 +86,7 @@ struct Owner : ClientSocketSink {
         const auto seeds = DecodeBody<CipherParameters>(data + 2, length - 2).Seeds();
         s->SetCipherSeeds(seeds[0], seeds[1], seeds[2]);
         handshakeDone = true;
+        if (closeAfterParameters) s->Close();
       }
     } catch (const Win32Tools::biosexception&) {
       ++decodeErrors;
@@ -202,18 +199,24 @@ TEST_F(ClientSocketTest, FailedConnectAndSendAfterError) {
   fresh->Destroy();
 }
 
-// Two packets in one read; the owner closes inside the first OnReceive: the second is
-// never delivered, and destroying from inside the handler is safe.
+// The server sends its cipher parameters and a server time in one write; the owner
+// closes inside OnReceive of the first: the second is never delivered.
 TEST_F(ClientSocketTest, CloseInsideOnReceiveStopsDelivery) {
   Owner o;
+  o.closeAfterParameters = true;
   ASSERT_TRUE(o.Start("127.0.0.1", PortOf("QORVIX_DEV_COALESCE")));
   ASSERT_TRUE(PumpUntil([&] { return o.handshakeDone; }));
-  o.closeOnFirstPacket = true;
-  // The coalescing server answers the next packet with two packets in one write.
-  SendRecord(o.socket, VersionCheck{});
-  ASSERT_TRUE(PumpUntil([&] { return o.codes.size() > 2; }, 5000));
   PumpUntil([] { return false; }, 500);
-  EXPECT_EQ(o.codes.size(), 3u);
+  EXPECT_EQ(o.codes, (std::vector<uint16_t>{1, 12}));
+  EXPECT_TRUE(o.closes.empty());
+}
+
+// Without closing, the same server's two packets both arrive.
+TEST_F(ClientSocketTest, TwoPacketsInOneWriteBothArrive) {
+  Owner o;
+  ASSERT_TRUE(o.Start("127.0.0.1", PortOf("QORVIX_DEV_COALESCE")));
+  ASSERT_TRUE(PumpUntil([&] { return o.codes.size() >= 3; }));
+  EXPECT_EQ(o.codes, (std::vector<uint16_t>{1, 12, 105}));
 }
 
 TEST(ProxyRegistry, PasswordIsStoredProtectedAndPlainIsStillRead) {

@@ -1,0 +1,57 @@
+#include "Roles.h"
+
+namespace devserver {
+
+namespace {
+
+// The lobby server: login and catalogue download. Handlers come with the login flow;
+// until then every packet is only logged.
+class LobbyRole : public HandlerRole {
+ public:
+  explicit LobbyRole(const RoleContext& context) : context_(context) {}
+  const char* Name() const override { return "lobby"; }
+
+ private:
+  [[maybe_unused]] const RoleContext& context_;
+};
+
+// A game server: rooms, tables, seating and chat.
+class GameRole : public HandlerRole {
+ public:
+  explicit GameRole(const RoleContext& context) : context_(context) {}
+  const char* Name() const override { return "game"; }
+
+ private:
+  [[maybe_unused]] const RoleContext& context_;
+};
+
+// The shop server: one request per short connection (bank, items, tournaments,
+// rankings, registration, account services).
+class ShopRole : public HandlerRole {
+ public:
+  explicit ShopRole(const RoleContext& context) : context_(context) {}
+  const char* Name() const override { return "shop"; }
+
+ private:
+  [[maybe_unused]] const RoleContext& context_;
+};
+
+// Sends every packet back with the same code and body, so a test client can check both
+// directions of the cipher with the selected seeds.
+class EchoRole : public Role {
+ public:
+  const char* Name() const override { return "echo"; }
+  void OnPacket(Connection& c, const net::Packet& p) override { c.SendRaw(p.Code(), p.Body(), p.BodyLength()); }
+};
+
+}  // namespace
+
+std::unique_ptr<Role> MakeRole(const std::string& name, const RoleContext& context) {
+  if (name == "lobby") return std::make_unique<LobbyRole>(context);
+  if (name == "game") return std::make_unique<GameRole>(context);
+  if (name == "shop") return std::make_unique<ShopRole>(context);
+  if (name == "echo") return std::make_unique<EchoRole>();
+  return nullptr;
+}
+
+}  // namespace devserver

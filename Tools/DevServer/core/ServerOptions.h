@@ -1,0 +1,64 @@
+// The dev server's command line: its listeners and how the link handshake behaves,
+// including the ways it can be told to misbehave for client tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct ListenerOption {
+  std::string role;  // "lobby", "shop", "game" or "echo"
+  uint16_t port = 0;  // 0 picks a free port
+};
+
+// Where the handshake stops and the server closes the connection.
+enum class CloseAfter {
+  kNever,
+  kAccept,       // right after accepting, before reading anything
+  kVersion,      // after sending the version result
+  kCipherStart,  // after receiving the cipher start, without answering it
+  kCipherParams  // after sending the cipher parameters
+};
+
+// A deliberately bad cipher-parameters message.
+enum class Malformed {
+  kNone,
+  kCount16,   // a table count of 16 (the limit is 15)
+  kTruncated  // the body ends inside the seed table
+};
+
+struct LinkBehaviour {
+  uint32_t versionResult = 1;
+  CloseAfter closeAfter = CloseAfter::kNever;
+  Malformed malformed = Malformed::kNone;
+  bool drip = false;     // every outgoing byte in its own write
+  int dripPauseMs = 2;   // pause between dripped bytes
+  bool coalesce = false; // the cipher parameters and a server-time message in one write
+  // The seed table and selector sent in the cipher parameters. The default selector picks
+  // entries 2, 5 and 7: three different non-zero seeds.
+  std::vector<uint32_t> seeds = {0x1A2B3C4Du, 0x5E6F7081u, 0x92A3B4C5u, 0xD6E7F809u,
+                                 0x1B2C3D4Eu, 0x5F607182u, 0x93A4B5C6u, 0xD7E8F90Au};
+  uint32_t selector = 2u | 5u << 6 | 7u << 16;
+};
+
+struct ServerOptions {
+  std::vector<ListenerOption> listeners;  // lobby and shop unless switched off, then games and echoes
+  LinkBehaviour link;
+  std::string logFile;  // also log here ("" for stdout only)
+  std::string dataDir;  // accounts and catalogue files for the roles
+  int maxSeconds = 0;   // 0: run until a signal
+};
+
+// Parses argv[1..argc-1]. False with a message in *error for unknown options, bad values,
+// a missing data folder.
+bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error);
+
+// The usage text.
+const char* ServerUsage();
+
+// Names of the enum values, as the command line spells them.
+const char* CloseAfterName(CloseAfter c);
+
+}  // namespace devserver

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServerOptions.h"
+
+namespace devserver {
+namespace {
+
+bool Parse(std::vector<std::string> args, ServerOptions* o, std::string* error) {
+  std::vector<const char*> argv = {"devserver"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseServerOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(ServerOptions, DefaultsAndListeners) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error)) << error;
+  ASSERT_EQ(o.listeners.size(), 2u);
+  EXPECT_EQ(o.listeners[0].role, "lobby");
+  EXPECT_EQ(o.listeners[0].port, 7020);
+  EXPECT_EQ(o.listeners[1].role, "shop");
+  EXPECT_EQ(o.listeners[1].port, 7021);
+  EXPECT_EQ(o.link.versionResult, 1u);
+  // The default selector picks three different non-zero entries.
+  const uint32_t s = o.link.selector;
+  const size_t a = s & 15, b = (s >> 6) & 15, c = (s >> 16) & 15;
+  ASSERT_LT(std::max({a, b, c}), o.link.seeds.size());
+  EXPECT_NE(o.link.seeds[a], 0u);
+  EXPECT_NE(o.link.seeds[b], 0u);
+  EXPECT_NE(o.link.seeds[c], 0u);
+  EXPECT_TRUE(o.link.seeds[a] != o.link.seeds[b] && o.link.seeds[b] != o.link.seeds[c]);
+
+  ASSERT_TRUE(Parse({"--game", "7100", "--lobby", "0", "--game", "7101", "--echo", "0"}, &o, &error)) << error;
+  ASSERT_EQ(o.listeners.size(), 5u);
+  EXPECT_EQ(o.listeners[0].port, 0);
+  EXPECT_EQ(o.listeners[2].role, "game");
+  EXPECT_EQ(o.listeners[2].port, 7100);
+  EXPECT_EQ(o.listeners[3].port, 7101);
+  EXPECT_EQ(o.listeners[4].role, "echo");
+
+  // A listener can be switched off.
+  ASSERT_TRUE(Parse({"--lobby", "0", "--shop", "-1"}, &o, &error)) << error;
+  ASSERT_EQ(o.listeners.size(), 1u);
+  EXPECT_EQ(o.listeners[0].role, "lobby");
+  ASSERT_TRUE(Parse({"--lobby", "off", "--shop", "-1", "--game", "0"}, &o, &error)) << error;
+  ASSERT_EQ(o.listeners.size(), 1u);
+  EXPECT_EQ(o.listeners[0].role, "game");
+}
+
+TEST(ServerOptions, LinkBehaviour) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--seeds", "0x10,20,0xFFFFFFFF", "--selector", "0x20041", "--refuse-version", "--close-after",
+                     "cipher-start", "--malformed", "truncated", "--drip", "--coalesce", "--max-seconds", "5",
+                     "--data", "/tmp"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.link.seeds, (std::vector<uint32_t>{0x10, 20, 0xFFFFFFFFu}));
+  EXPECT_EQ(o.link.selector, 0x20041u);
+  EXPECT_EQ(o.link.versionResult, 0u);
+  EXPECT_EQ(o.link.closeAfter, CloseAfter::kCipherStart);
+  EXPECT_EQ(o.link.malformed, Malformed::kTruncated);
+  EXPECT_TRUE(o.link.drip && o.link.coalesce);
+  EXPECT_EQ(o.maxSeconds, 5);
+  EXPECT_EQ(o.dataDir, "/tmp");
+  for (const char* step : {"accept", "version", "cipher-start", "cipher-params"}) {
+    ASSERT_TRUE(Parse({"--close-after", step}, &o, &error)) << step;
+    EXPECT_STREQ(CloseAfterName(o.link.closeAfter), step);
+  }
+}
+
+TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--lobby"}, "--lobby needs a value"},
+      {{"--lobby", "70000"}, "bad value for --lobby"},
+      {{"--game", "-1"}, "bad value for --game"},
+      {{"--shop", "-2"}, "bad value for --shop"},
+      {{"--lobby", "off", "--shop", "off"}, "no listener left"},
+      {{"--seeds", "1,2,,3"}, "bad value for --seeds"},
+      {{"--seeds", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"}, "bad value for --seeds"},
+      {{"--seeds", "0x100000000"}, "bad value for --seeds"},
+      {{"--close-after", "login"}, "bad value for --close-after"},
+      {{"--malformed", "count15"}, "bad value for --malformed"},
+      {{"--max-seconds", "0"}, "bad value for --max-seconds"},
+      {{"--data", "/nonexistent/qorvix-data"}, "not a folder"},
+  };
+  for (const Case& c : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &o, &error)) << c.args[0];
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace devserver
