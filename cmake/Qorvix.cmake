@@ -38,7 +38,7 @@ endfunction()
 # builds them (so they compile for the release target) but cannot run them.
 # WRAPPER: a script that prepares the test's peers and then runs the command it is given.
 function(qorvix_test name)
-  cmake_parse_arguments(T "" "WRAPPER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;WRAPPER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   qorvix_warnings(${name})
