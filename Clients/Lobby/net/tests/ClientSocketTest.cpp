@@ -53,6 +53,7 @@ struct Owner : ClientSocketSink {
   std::vector<int> connects;
   std::vector<int> closes;
   std::vector<uint16_t> codes;
+  std::vector<uint8_t> lastPacket;
   bool handshakeDone = false;
   bool closeAfterParameters = false;
   int decodeErrors = 0;
@@ -77,6 +78,7 @@ struct Owner : ClientSocketSink {
   void OnReceive(ClientSocket* s, const uint8_t* data, size_t length) override {
     const uint16_t code = static_cast<uint16_t>(data[0] | data[1] << 8);
     codes.push_back(code);
+    lastPacket.assign(data, data + length);
     try {
       if (code == VersionResult::kCode) {
         if (DecodeBody<VersionResult>(data + 2, length - 2).result != 1) return;
@@ -197,6 +199,20 @@ TEST_F(ClientSocketTest, FailedConnectAndSendAfterError) {
   EXPECT_EQ(fresh->Send(sizeof frame, frame), SOCKET_ERROR);
   EXPECT_EQ(fresh->LastError(), WSAENOTSOCK);
   fresh->Destroy();
+}
+
+// After the handshake both directions use the selected seeds: a packet sent to the echo
+// server comes back as it was sent.
+TEST_F(ClientSocketTest, PacketsAfterTheHandshakeUseTheSelectedSeeds) {
+  Owner o;
+  ASSERT_TRUE(o.Start("127.0.0.1", PortOf("QORVIX_DEV_ECHO")));
+  ASSERT_TRUE(PumpUntil([&] { return o.handshakeDone; }));
+  EXPECT_EQ(o.socket->Cipher()->Seeds(), (std::array<uint32_t, 3>{22, 33, 44}));
+  CipherStart probe;
+  probe.value = 0x5EED5EED;
+  ASSERT_TRUE(SendRecord(o.socket, probe));
+  ASSERT_TRUE(PumpUntil([&] { return o.codes.size() >= 3; }));
+  EXPECT_EQ(o.lastPacket, (std::vector<uint8_t>{11, 0, 0xED, 0x5E, 0xED, 0x5E}));
 }
 
 // The server sends its cipher parameters and a server time in one write; the owner
