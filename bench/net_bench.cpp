@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Frame.h"
+#include "RoomMessages.h"
 #include "LinkCipher.h"
 
 namespace {
@@ -77,13 +78,35 @@ void BM_FrameExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameExtract);
 
+// Full batches of ten users, as a room sends them on entry: decodes per second.
+void BM_UserBatchDecode(benchmark::State& state) {
+  net::UserBatch batch;
+  batch.count = 10;
+  for (int i = 0; i < 10; ++i) {
+    batch.users[i].account.Set("player" + std::to_string(i));
+    batch.users[i].nickname.Set("\xd5\xc5\xc8\xfd" + std::to_string(i));
+    batch.users[i].money = 1000000 + i;
+  }
+  const auto frame = net::EncodeMessage(batch);
+  const size_t header = net::kLongHeader<net::UserBatch> ? 3 : 1;
+  for (auto _ : state) {
+    auto decoded = net::DecodeBody<net::UserBatch>(frame.data() + header + 2, frame.size() - header - 2);
+    benchmark::DoNotOptimize(decoded.users[9].money);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+BENCHMARK(BM_UserBatchDecode);
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> rate;
+  std::map<std::string, double> rate, items;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const auto bytes = r.counters.find("bytes_per_second");
       if (bytes != r.counters.end()) rate[r.benchmark_name()] = bytes->second;
+      const auto count = r.counters.find("items_per_second");
+      if (count != r.counters.end()) items[r.benchmark_name()] = count->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -100,6 +123,8 @@ int main(int argc, char** argv) {
               r.rate["BM_Cipher64K"] / copy, r.rate["BM_Cipher64K"] / 1e9, r.rate["BM_CipherBitSerial64K"] / 1e9);
   std::printf("Frame extraction of 200-byte packets / memcpy: %.2fx (%.1f GB/s)\n", r.rate["BM_FrameExtract"] / copy,
               r.rate["BM_FrameExtract"] / 1e9);
+  std::printf("User batch (11121, 10 users) decodes: %.2f M/s (%.2f M users/s)\n",
+              r.items["BM_UserBatchDecode"] / 1e6, r.items["BM_UserBatchDecode"] * 10 / 1e6);
   benchmark::Shutdown();
   return 0;
 }
