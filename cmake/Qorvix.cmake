@@ -52,6 +52,12 @@ function(qorvix_test name)
   endif()
 endfunction()
 set(QORVIX_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "")
+# A libFuzzer target (fuzz tree only): the tree is instrumented, the target links libFuzzer.
+function(qorvix_fuzz_target name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
 # Runs a libFuzzer target over its seeds and a bounded number of mutations, as a test.
 set(QORVIX_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../Tools/fuzz/replay_main.cpp)
 
