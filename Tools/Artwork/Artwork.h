@@ -1,0 +1,17 @@
+// The artwork the system ships, drawn by our own code. Each writer puts its files under the
+// output folder and returns false when a file cannot be written.
+#pragma once
+
+#include <string>
+
+namespace art {
+
+// cards/card<N>.bmp for every bitmap resource N of the card library.
+bool WriteCards(const std::string& out);
+// commres/: the lobby's archive pictures and sounds.
+bool WriteLobbyPictures(const std::string& out);
+bool WriteSounds(const std::string& out);
+// cloths/<n>/: the clothing sets 0, 1 and 12.
+bool WriteClothingSets(const std::string& out);
+
+}  // namespace art
