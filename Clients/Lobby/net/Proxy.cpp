@@ -2,6 +2,12 @@
 
 namespace net {
 
+const char kConnectCaption[] = "提示";
+
+const char* ConnectFailureText(int result) {
+  return result == 1 ? "代理服务错误,无法建立连接!" : "连接服务器失败!";
+}
+
 bool ParseDottedIPv4(const std::string& text, uint32_t* address) {
   uint32_t value = 0;
   int parts = 0;

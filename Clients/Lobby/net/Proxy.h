@@ -36,6 +36,11 @@ enum ProxyError : int32_t {
   kProxyOtherReply = 1000,
 };
 
+// The message box every owner shows for a failed connection (caption kConnectCaption):
+// result 1 is a proxy failure, anything else a failure to reach the server.
+extern const char kConnectCaption[];
+const char* ConnectFailureText(int result);
+
 class ProxyHandshake {
  public:
   enum class State { kPending, kDone, kFailed };

@@ -11,6 +11,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using State = ProxyHandshake::State;
 
+TEST(ConnectFailureText, ProxyOrServer) {
+  // GBK: "代理服务错误,无法建立连接!" and "连接服务器失败!".
+  EXPECT_STREQ(ConnectFailureText(1),
+               "\xb4\xfa\xc0\xed\xb7\xfe\xce\xf1\xb4\xed\xce\xf3,\xce\xde\xb7\xa8\xbd\xa8\xc1\xa2"
+               "\xc1\xac\xbd\xd3!");
+  EXPECT_STREQ(ConnectFailureText(10061), "\xc1\xac\xbd\xd3\xb7\xfe\xce\xf1\xc6\xf7\xca\xa7\xb0\xdc!");
+  EXPECT_STREQ(kConnectCaption, "\xcc\xe1\xca\xbe");
+}
+
 TEST(ParseDottedIPv4, Table) {
   const struct {
     const char* text;
