@@ -52,13 +52,22 @@ function(qorvix_test name)
   endif()
 endfunction()
 set(QORVIX_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "")
-# A libFuzzer target (fuzz tree only): the tree is instrumented, the target links libFuzzer.
-function(qorvix_fuzz_target name source)
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ${ARGN})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+# A fuzz target: in the fuzz tree a libFuzzer program fuzz_NAME (the tree is instrumented,
+# the target links libFuzzer); natively fuzz_NAME_replay, a test that runs it over the
+# seeds folder and a bounded number of mutations.
+function(qorvix_fuzz name source seeds)
+  if(QORVIX_FUZZ)
+    add_executable(fuzz_${name} ${source})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  elseif(NOT WIN32)
+    add_executable(fuzz_${name}_replay ${source} ${QORVIX_FUZZ_REPLAY_MAIN})
+    target_link_libraries(fuzz_${name}_replay PRIVATE ${ARGN})
+    qorvix_warnings(fuzz_${name}_replay)
+    qorvix_runtime(fuzz_${name}_replay)
+    add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay ${seeds})
+  endif()
 endfunction()
-# Runs a libFuzzer target over its seeds and a bounded number of mutations, as a test.
 set(QORVIX_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../Tools/fuzz/replay_main.cpp)
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -13,6 +13,7 @@
 #include "../core/Strings.h"
 #include "../core/Token.h"
 #include "Objects.h"
+#include "ReadableMemory.h"
 
 static_assert(sizeof(MD5_CTX) == sizeof(mavo::Md5Context), "MD5_CTX layout");
 static_assert(sizeof(wchar_t) == 2, "W functions take UTF-16");
@@ -79,7 +80,7 @@ MAVO_API bool StringToArrayW(wchar_t* s, wchar_t** items, int* count) {
 // The output is bounded by the destination: at most dstBytes - 1 bytes of whole
 // characters and always a terminator.
 MAVO_API int CopyW2A(char* dst, const wchar_t* src, int dstBytes) {
-  if (!dst || !src || dstBytes <= 0 || IsBadWritePtr(dst, static_cast<UINT_PTR>(dstBytes))) return 0;
+  if (!dst || !src || dstBytes <= 0 || winutil::WritableBytes(dst, static_cast<size_t>(dstBytes)) < static_cast<size_t>(dstBytes)) return 0;
   const size_t n = std::wcslen(src);
   if (n > static_cast<size_t>(dstBytes)) return 0;
   const UINT cp = MultibyteCodePage();
@@ -99,7 +100,7 @@ MAVO_API int CopyW2A(char* dst, const wchar_t* src, int dstBytes) {
 
 // At most dstBytes / 2 - 1 characters of whole source characters and a terminator.
 MAVO_API int CopyA2W(wchar_t* dst, const char* src, int dstBytes) {
-  if (!dst || !src || dstBytes <= 0 || IsBadWritePtr(dst, static_cast<UINT_PTR>(dstBytes))) return 0;
+  if (!dst || !src || dstBytes <= 0 || winutil::WritableBytes(dst, static_cast<size_t>(dstBytes)) < static_cast<size_t>(dstBytes)) return 0;
   const size_t n = std::strlen(src);
   if (n > static_cast<size_t>(dstBytes)) return 0;
   const int capacity = dstBytes / 2;

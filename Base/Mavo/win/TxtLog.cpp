@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Objects.h"
+#include "ReadableMemory.h"
 
 namespace mavo {
 
@@ -66,7 +67,7 @@ void CTxtLog::Printf(const char* format, ...) {
 }
 
 void CTxtLog::DumpData(const void* data, unsigned int length) {
-  if (!data || !length || IsBadReadPtr(data, length)) return;
+  if (!data || !length || winutil::ReadableBytes(data, length) < length) return;
   Locked hold(lock_);
   log_.DumpData(static_cast<const unsigned char*>(data), length);
 }

@@ -3,6 +3,7 @@
 #include "MavoCard.h"
 
 #include "../core/CardRules.h"
+#include "GdiGuards.h"
 
 namespace {
 
@@ -14,24 +15,6 @@ HBRUSH g_blackBrush = nullptr;
 HBITMAP g_saved = nullptr;
 int g_savedWidth = 0, g_savedHeight = 0;
 
-// Masks are monochrome: on a colour target their 1 bits become the background colour and
-// their 0 bits the text colour, so both are set to white and black for the copy.
-class MonoColours {
- public:
-  explicit MonoColours(HDC dc)
-      : dc_(dc), text_(SetTextColor(dc, RGB(0, 0, 0))), background_(SetBkColor(dc, RGB(255, 255, 255))) {}
-  ~MonoColours() {
-    SetTextColor(dc_, text_);
-    SetBkColor(dc_, background_);
-  }
-  MonoColours(const MonoColours&) = delete;
-  MonoColours& operator=(const MonoColours&) = delete;
-
- private:
-  HDC dc_;
-  COLORREF text_, background_;
-};
-
 // The mask ORed in (the card's inside turns white, the corners keep the background), then
 // the picture ANDed over it (its white corners keep the background too).
 BOOL DrawMasked(HDC dc, int x, int y, const mavocard::DrawPlan& plan) {
@@ -41,7 +24,7 @@ BOOL DrawMasked(HDC dc, int x, int y, const mavocard::DrawPlan& plan) {
   if (!memory) return FALSE;
   BOOL ok;
   {
-    MonoColours colours(dc);
+    winutil::MonoColours colours(dc);
     HGDIOBJ old = SelectObject(memory, mask);
     ok = BitBlt(dc, x, y, plan.width, plan.height, memory, 0, 0, SRCPAINT);
     SelectObject(memory, picture);

@@ -1,5 +1,6 @@
 // IGDIRender: the back buffer of one window and the copies into it.
 #include "../core/DrawRules.h"
+#include "GdiGuards.h"
 #include "Objects.h"
 
 namespace mavodraw {
@@ -7,25 +8,6 @@ namespace mavodraw {
 namespace {
 
 constexpr COLORREF kAttachBrush = 0x00FF0000;  // blue
-
-// A monochrome source or mask meets a colour target through the target's text and
-// background colours (0 bits become the text colour, 1 bits the background). The masks
-// mean black and white, whatever the caller set on the back buffer for its own text.
-class MonoColours {
- public:
-  explicit MonoColours(HDC dc)
-      : dc_(dc), text_(SetTextColor(dc, RGB(0, 0, 0))), background_(SetBkColor(dc, RGB(255, 255, 255))) {}
-  ~MonoColours() {
-    SetTextColor(dc_, text_);
-    SetBkColor(dc_, background_);
-  }
-  MonoColours(const MonoColours&) = delete;
-  MonoColours& operator=(const MonoColours&) = delete;
-
- private:
-  HDC dc_;
-  COLORREF text_, background_;
-};
 
 bool InfoOf(IGDISurface* picture, GDISurfaceInfo* info) { return picture && picture->GetInfo(info) != 0; }
 
@@ -127,7 +109,7 @@ int CGDIRender::Masked(int x, int y, int cx, int cy, IGDISurface* picture, int s
   if (!InfoOf(mask, &maskInfo)) return 0;
   if (maskSizeForZero) DefaultArea(&cx, &cy, maskInfo.width, maskInfo.height);
   const MaskedCopies plan = PlanMaskedCopies(cx, cy, sx, sy, mask->GetMaskFlag(), maskInfo.width, maskInfo.height);
-  MonoColours colours(back_);
+  winutil::MonoColours colours(back_);
   if (!Copy(x, y, plan.mask.cx, plan.mask.cy, mask->GetBitmap(), plan.mask.sx, plan.mask.sy, maskRop)) return 0;
   return Copy(x, y, plan.picture.cx, plan.picture.cy, picture->GetBitmap(), plan.picture.sx, plan.picture.sy,
               pictureRop);
@@ -164,7 +146,7 @@ int CGDIRender::KeyTransparent(int x, int y, int cx, int cy, IGDISurface* pictur
   // Picture XOR, mask AND, picture XOR: under white mask pixels the back buffer comes back
   // unchanged; under black ones it becomes the picture.
   {
-    MonoColours colours(back_);
+    winutil::MonoColours colours(back_);
     ok = ok && BitBlt(back_, x, y, cx, cy, source_, sx, sy, SRCINVERT);
     ok = ok && BitBlt(back_, x, y, cx, cy, maskDc, 0, 0, SRCAND);
     ok = ok && BitBlt(back_, x, y, cx, cy, source_, sx, sy, SRCINVERT);

@@ -5,7 +5,7 @@
 #include "../core/Bmp.h"
 #include "../core/DrawRules.h"
 #include "Objects.h"
-#include "Readable.h"
+#include "ReadableMemory.h"
 
 namespace mavodraw {
 
@@ -124,9 +124,9 @@ int CGDISurface::LoadBMP(const void* source, int fromMemory) {
 bool CGDISurface::LoadFromMemory(const void* image) {
   // The caller gives no size: the image's file-size field bounds what is read, and the
   // memory map bounds that.
-  const size_t head = ReadableBytes(image, kBmpFileHeaderSize);
+  const size_t head = winutil::ReadableBytes(image, kBmpFileHeaderSize);
   const uint32_t declared = BmpDeclaredSize(static_cast<const uint8_t*>(image), head);
-  const size_t size = ReadableBytes(image, declared);
+  const size_t size = winutil::ReadableBytes(image, declared);
   BmpImage bmp;
   if (ParseBmp(static_cast<const uint8_t*>(image), size, &bmp) != BmpStatus::kOk) return false;
 

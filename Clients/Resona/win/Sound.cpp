@@ -6,7 +6,7 @@
 
 #include "../core/Wav.h"
 #include "Objects.h"
-#include "Readable.h"
+#include "ReadableMemory.h"
 
 namespace resona {
 
@@ -81,9 +81,9 @@ int CSound::Load(const char* name, int fromMemory, const void* data) {
   if (fromMemory && data) {
     // The caller gives no size: the RIFF size field bounds what is read, and the memory
     // map bounds that.
-    const size_t head = ReadableBytes(data, 8);
+    const size_t head = winutil::ReadableBytes(data, 8);
     const uint64_t declared = WavDeclaredSize(static_cast<const uint8_t*>(data), head);
-    const size_t size = ReadableBytes(data, declared > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(declared));
+    const size_t size = winutil::ReadableBytes(data, declared > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(declared));
     ok = Fill(static_cast<const uint8_t*>(data), size);
   } else {
     std::vector<uint8_t> file;
