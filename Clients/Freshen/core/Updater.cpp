@@ -16,7 +16,7 @@ class CrcFile : public IWriteFile {
   explicit CrcFile(IWriteFile& file) : file_(file) {}
   bool Write(const void* data, size_t size) override {
     if (!file_.Write(data, size)) return false;
-    crc_ = Crc32(data, size, crc_);
+    crc_ = codec::Crc32(data, size, crc_);
     return true;
   }
   bool Truncate() override {

@@ -25,7 +25,7 @@ namespace {
 using namespace wintest;
 
 std::string ListLine(const std::string& name, const std::string& contents) {
-  return std::to_string(contents.size()) + "," + std::to_string(Crc32(contents.data(), contents.size())) + "," + name +
+  return std::to_string(contents.size()) + "," + std::to_string(codec::Crc32(contents.data(), contents.size())) + "," + name +
          "\r\n";
 }
 

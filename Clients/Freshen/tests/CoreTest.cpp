@@ -32,7 +32,7 @@ TEST(Crc32, KnownValues) {
       {std::string(32, '\0'), 0x190A55ADu},
       {std::string(32, '\xFF'), 0xFF6CAB0Bu},
   };
-  for (const Case& c : cases) EXPECT_EQ(Crc32(c.data.data(), c.data.size()), c.crc) << '"' << c.data << '"';
+  for (const Case& c : cases) EXPECT_EQ(codec::Crc32(c.data.data(), c.data.size()), c.crc) << '"' << c.data << '"';
 }
 
 TEST(Crc32, AgreesWithZlibAndChains) {
@@ -40,10 +40,10 @@ TEST(Crc32, AgreesWithZlibAndChains) {
   for (size_t size : {1u, 3u, 255u, 256u, 4096u, 100003u}) {
     std::vector<unsigned char> data(size);
     for (unsigned char& b : data) b = static_cast<unsigned char>(rng());
-    const uint32_t whole = Crc32(data.data(), data.size());
+    const uint32_t whole = codec::Crc32(data.data(), data.size());
     EXPECT_EQ(whole, static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(size)))) << size;
     const size_t cut = size / 3;
-    EXPECT_EQ(Crc32(data.data() + cut, size - cut, Crc32(data.data(), cut)), whole) << size;
+    EXPECT_EQ(codec::Crc32(data.data() + cut, size - cut, codec::Crc32(data.data(), cut)), whole) << size;
   }
 }
 

@@ -51,7 +51,7 @@ std::string Ftp(const std::string& path) { return "ftp://127.0.0.1:" + std::to_s
 void Serve(const std::string& path, const std::string& contents) { ASSERT_TRUE(WriteWholeFile(g_root + "/" + path, contents)); }
 
 std::string ListLine(const std::string& name, const std::string& contents) {
-  return std::to_string(contents.size()) + "," + std::to_string(Crc32(contents.data(), contents.size())) + "," + name +
+  return std::to_string(contents.size()) + "," + std::to_string(codec::Crc32(contents.data(), contents.size())) + "," + name +
          "\r\n";
 }
 
@@ -327,8 +327,8 @@ TEST(Engine, ACrcMismatchMovesOnAndTheRetryStartsFromAnEmptyFile) {
   EXPECT_EQ(run.Read("filelist.txt"), "old list");
   const std::string wrong = "the wrong contents, and longer than the right ones";
   const std::string crcLine = "Download file " + Http("c4/a/") + "f.dat failed because its CRC-32 is " +
-                              std::to_string(Crc32(wrong.data(), wrong.size())) + " not " +
-                              std::to_string(Crc32(good.data(), good.size())) + ".";
+                              std::to_string(codec::Crc32(wrong.data(), wrong.size())) + " not " +
+                              std::to_string(codec::Crc32(good.data(), good.size())) + ".";
   const std::vector<std::string> log = run.system.LogLines();
   EXPECT_NE(std::find(log.begin(), log.end(), crcLine), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "Download file bad.dat failed on all server."), log.end());

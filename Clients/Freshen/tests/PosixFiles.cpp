@@ -66,7 +66,7 @@ LocalFile PosixFiles::Examine(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return LocalFile{LocalFile::kFolder, 0};
   std::string data;
   if (!ReadWholeFile(path, &data)) return LocalFile{LocalFile::kUnreadable, 0};
-  return LocalFile{LocalFile::kPresent, Crc32(data.data(), data.size())};
+  return LocalFile{LocalFile::kPresent, codec::Crc32(data.data(), data.size())};
 }
 
 bool PosixFiles::Replace(const std::string& source, const std::string& destination, FileError* error) {

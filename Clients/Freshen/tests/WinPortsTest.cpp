@@ -46,7 +46,7 @@ TEST(WinFiles, ChineseNamesGoThroughCodePage936) {
   EXPECT_EQ(read, "contents");
   const LocalFile local = files.Examine(path);
   EXPECT_EQ(local.kind, LocalFile::kPresent);
-  EXPECT_EQ(local.crc, Crc32("contents", 8));
+  EXPECT_EQ(local.crc, codec::Crc32("contents", 8));
   EXPECT_TRUE(files.Exists(path));
   files.Remove(path);
   EXPECT_FALSE(files.Exists(path));

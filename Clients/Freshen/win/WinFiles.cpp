@@ -130,7 +130,7 @@ LocalFile WinFiles::Examine(const std::string& path) {
   Handle h(OpenForReading(wide));
   if (!h.Ok()) return LocalFile{LocalFile::kUnreadable, 0};
   uint32_t crc = 0;
-  if (!ReadBlocks(h.Get(), [&](const char* data, DWORD size) { crc = Crc32(data, size, crc); })) {
+  if (!ReadBlocks(h.Get(), [&](const char* data, DWORD size) { crc = codec::Crc32(data, size, crc); })) {
     return LocalFile{LocalFile::kUnreadable, 0};
   }
   return LocalFile{LocalFile::kPresent, crc};
