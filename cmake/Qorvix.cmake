@@ -100,3 +100,15 @@ function(qorvix_deliverable target)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QORVIX_DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${QORVIX_DIST_DIR}/)
 endfunction()
+
+# A deliverable DLL: plain exports from its .def (checked against the built DLL), no "lib"
+# prefix, its C++ runtime inside, copied into dist/. DEF is the .def file; the rest are
+# its sources.
+function(qorvix_dll name def)
+  add_library(${name} SHARED ${def} ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
+  qorvix_warnings(${name})
+  qorvix_runtime(${name})
+  qorvix_export_check(${name} ${def})
+  qorvix_deliverable(${name})
+endfunction()
