@@ -172,7 +172,11 @@ void AsyncSocketWindow::Destroy() {
     destroyPending_ = true;  // finished once the event in progress returns
     return;
   }
-  if (window_) DestroyWindow(window_);
+  if (window_) {
+    DestroyWindow(window_);  // the window's last message deletes the object
+  } else {
+    delete this;  // no window was ever made: nothing else will
+  }
 }
 
 void AsyncSocketWindow::Fail(int error) {
