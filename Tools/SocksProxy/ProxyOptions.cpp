@@ -1,21 +1,12 @@
 #include "ProxyOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "Numbers.h"
 
 namespace socks {
 
 namespace {
 
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  *out = v;
-  return true;
-}
+using tools::ParseNumber;
 
 bool ParseHex(const std::string& text, std::vector<uint8_t>* out) {
   if (text.size() % 2 != 0) return false;

@@ -1,23 +1,14 @@
 #include "ServerOptions.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+
+#include "Numbers.h"
 
 namespace devserver {
 
 namespace {
 
-// A whole number in decimal or 0x hexadecimal within [0, max].
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  *out = v;
-  return true;
-}
+using tools::ParseNumber;
 
 bool ParsePort(const std::string& text, uint16_t* port) {
   uint64_t v;
