@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "DibCanvas.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -21,41 +23,8 @@ PFN_cdtBlt g_blt;
 constexpr uint32_t kBackground = 0x336699;  // 0x00RRGGBB as DIB pixels hold it
 
 // A 32-bit top-down DIB section in a memory context, cleared to the background.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  int width, height;
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
-    old = SelectObject(dc, bitmap);
-    Clear(kBackground);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  void Clear(uint32_t rgb) {
-    GdiFlush();
-    for (int i = 0; i < width * height; ++i) bits[i] = rgb;
-  }
-  uint32_t At(int x, int y) const {
-    GdiFlush();
-    return bits[y * width + x] & 0xFFFFFF;
-  }
+struct Canvas : winutil::DibCanvas {
+  Canvas(int w, int h) : DibCanvas(w, h) { Clear(kBackground); }
 };
 
 // A bitmap resource of the library, as 0x00RRGGBB pixels, top row first.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "DibCanvas.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,37 +60,7 @@ IGDISurface* Picture(const Api& api, int width, int height, const std::vector<CO
 }
 
 // A 32-bit top-down DIB section in a memory context, for reading pixels back.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  int width = 0, height = 0;
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  uint32_t At(int x, int y) const {
-    GdiFlush();
-    return bits[y * width + x] & 0xFFFFFF;
-  }
-};
+using Canvas = winutil::DibCanvas;
 
 // A window of a known client size for the renderer.
 struct TestWindow {
