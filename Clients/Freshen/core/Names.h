@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "SafeNames.h"
+
 namespace freshen {
 
-// True when the name, a GBK path relative to the program directory with "/" between
-// folders, names a file inside that directory on Windows: not empty, not absolute, no
-// "\" (not the list's separator, but one to Windows), no drive or stream
-// (":"), no empty component, no component that Windows would shorten to "." or ".."
-// (one ending in "." or " "), no device name (CON, NUL, COM1, ...), no control or
-// wildcard characters, and valid GBK. GBK is walked by characters, so the trail byte
-// 0x5C of a Chinese character is not taken for a "\".
-bool IsSafeRelativeName(std::string_view name);
+// The program-directory rule for list names ("/" between folders).
+using paths::IsSafeRelativeName;
 
 // "zlib1.dll", "libcurl.dll" and "Freshen.exe": the files that the running updater holds
 // and that only the complete installer may replace. Compared exactly, case-sensitive.
