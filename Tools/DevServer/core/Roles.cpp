@@ -1,19 +1,10 @@
 #include "Roles.h"
 
+#include "LobbyRole.h"
+
 namespace devserver {
 
 namespace {
-
-// The lobby server: login and catalogue download. Handlers come with the login flow;
-// until then every packet is only logged.
-class LobbyRole : public HandlerRole {
- public:
-  explicit LobbyRole(const RoleContext& context) : context_(context) {}
-  const char* Name() const override { return "lobby"; }
-
- private:
-  [[maybe_unused]] const RoleContext& context_;
-};
 
 // A game server: rooms, tables, seating and chat.
 class GameRole : public HandlerRole {
@@ -47,7 +38,7 @@ class EchoRole : public Role {
 }  // namespace
 
 std::unique_ptr<Role> MakeRole(const std::string& name, const RoleContext& context) {
-  if (name == "lobby") return std::make_unique<LobbyRole>(context);
+  if (name == "lobby") return MakeLobbyRole(context);
   if (name == "game") return std::make_unique<GameRole>(context);
   if (name == "shop") return std::make_unique<ShopRole>(context);
   if (name == "echo") return std::make_unique<EchoRole>();

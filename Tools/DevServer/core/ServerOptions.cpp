@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include <iconv.h>
+
 #include <filesystem>
 
 #include "Numbers.h"
@@ -44,6 +46,36 @@ const char* CloseAfterName(CloseAfter c) {
   return "?";
 }
 
+const char* DownloadFaultName(DownloadFault f) {
+  switch (f) {
+    case DownloadFault::kNone: return "none";
+    case DownloadFault::kEmptyList: return "empty-list";
+    case DownloadFault::kUnsafeName: return "unsafe-name";
+    case DownloadFault::kOverflow: return "overflow";
+    case DownloadFault::kCloseMidFile: return "close-mid-file";
+    case DownloadFault::kNoEnd: return "no-end";
+  }
+  return "?";
+}
+
+bool Utf8ToGbk(const std::string& utf8, std::string* gbk) {
+  gbk->clear();
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in = utf8;
+  std::string out(in.size() + 4, '\0');  // GBK never needs more bytes than UTF-8
+  char* inp = in.data();
+  size_t inLeft = in.size();
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  iconv_close(cd);
+  if (!ok) return false;
+  out.resize(out.size() - outLeft);
+  *gbk = std::move(out);
+  return true;
+}
+
 const char* ServerUsage() {
   return "usage: devserver [options]\n"
          "  --lobby PORT          lobby server listener (default 7020; 0 picks a free port;\n"
@@ -62,7 +94,16 @@ const char* ServerUsage() {
          "  --malformed KIND      count16 | truncated: a bad cipher-parameters body\n"
          "  --drip                send every byte in its own write, with a short pause\n"
          "  --drip-ms N           the pause of --drip in milliseconds (default 2)\n"
-         "  --coalesce            send the cipher parameters and a server time in one write\n";
+         "  --coalesce            send the cipher parameters and a server time in one write\n"
+         "lobby role:\n"
+         "  --lobby-version-result N   answer to the lobby version report 10002 (default 0)\n"
+         "  --login-result N      answer every login with result N (0 to 10, or any other)\n"
+         "  --chunk-size N        data bytes per catalogue chunk, 1 to 8194 (default 8194)\n"
+         "  --compress-above N    send files larger than N bytes compressed (default 1024)\n"
+         "  --download-fault KIND empty-list | unsafe-name | overflow | close-mid-file | no-end\n"
+         "  --message-box TEXT    a server message box after the login reply\n"
+         "  --message-box-quit    ... with the quit flag\n"
+         "  --message-box-answer  ... with the answer flag (the lobby replies with 102)\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -145,6 +186,40 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       o.link.dripPauseMs = static_cast<int>(n);
     } else if (arg == "--coalesce") {
       o.link.coalesce = true;
+    } else if (arg == "--lobby-version-result") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 255, &n)) return bad(v);
+      o.lobby.versionResult = static_cast<uint8_t>(n);
+    } else if (arg == "--login-result") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 32767, &n)) return bad(v);
+      o.lobby.loginResult = static_cast<int>(n);
+    } else if (arg == "--chunk-size") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 8194, &n) || n == 0) return bad(v);
+      o.lobby.chunkSize = static_cast<uint16_t>(n);
+    } else if (arg == "--compress-above") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 0xFFFFFFFFu, &n)) return bad(v);
+      o.lobby.compressAbove = static_cast<uint32_t>(n);
+    } else if (arg == "--download-fault") {
+      if (!value(&v)) return false;
+      const DownloadFault faults[] = {DownloadFault::kEmptyList, DownloadFault::kUnsafeName, DownloadFault::kOverflow,
+                                      DownloadFault::kCloseMidFile, DownloadFault::kNoEnd};
+      o.lobby.fault = DownloadFault::kNone;
+      for (DownloadFault f : faults) {
+        if (v == DownloadFaultName(f)) o.lobby.fault = f;
+      }
+      if (o.lobby.fault == DownloadFault::kNone) return bad(v);
+    } else if (arg == "--message-box") {
+      if (!value(&v)) return false;
+      if (!Utf8ToGbk(v, &o.lobby.messageBox) || o.lobby.messageBox.empty() || o.lobby.messageBox.size() > 250) {
+        return bad(v);
+      }
+    } else if (arg == "--message-box-quit") {
+      o.lobby.messageBoxQuit = true;
+    } else if (arg == "--message-box-answer") {
+      o.lobby.messageBoxAnswer = true;
     } else {
       *error = "unknown option " + arg;
       return false;

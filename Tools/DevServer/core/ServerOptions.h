@@ -43,11 +43,34 @@ struct LinkBehaviour {
   uint32_t selector = 2u | 5u << 6 | 7u << 16;
 };
 
+// A deliberately broken catalogue download, for the lobby's error paths.
+enum class DownloadFault {
+  kNone,
+  kEmptyList,    // 10006 with no entries
+  kUnsafeName,   // one more entry whose name leaves the program folder
+  kOverflow,     // every file sends one byte more than its entry announces
+  kCloseMidFile, // the connection closes after the first chunk of the first file
+  kNoEnd         // the online counts come, the end of login (104 with -1) never does
+};
+
+// How the lobby role answers (see docs/devserver.md).
+struct LobbyBehaviour {
+  uint8_t versionResult = 0;   // 10002: 0 accepted, 3 server older, other: lobby too old
+  int loginResult = -1;        // every login answers this result; -1: as the accounts say
+  uint16_t chunkSize = 8194;   // data bytes per 10008
+  uint32_t compressAbove = 1024;  // files larger than this go compressed (catalogue files always)
+  DownloadFault fault = DownloadFault::kNone;
+  std::string messageBox;      // GBK text of a server message box (101) after the login reply
+  bool messageBoxQuit = false;
+  bool messageBoxAnswer = false;
+};
+
 struct ServerOptions {
   std::vector<ListenerOption> listeners;  // lobby and shop unless switched off, then games and echoes
   LinkBehaviour link;
+  LobbyBehaviour lobby;
   std::string logFile;  // also log here ("" for stdout only)
-  std::string dataDir;  // accounts and catalogue files for the roles
+  std::string dataDir;  // accounts and catalogue files for the roles ("": the demo data)
   int maxSeconds = 0;   // 0: run until a signal
 };
 
@@ -60,5 +83,10 @@ const char* ServerUsage();
 
 // Names of the enum values, as the command line spells them.
 const char* CloseAfterName(CloseAfter c);
+const char* DownloadFaultName(DownloadFault f);
+
+// UTF-8 (the command line, the accounts file) to GBK (the wire). False when the text is
+// not UTF-8 or has a character GBK lacks.
+bool Utf8ToGbk(const std::string& utf8, std::string* gbk);
 
 }  // namespace devserver

@@ -181,10 +181,15 @@ TEST(DevServerLink, PacketsBeforeTheHandshakeReachTheRolePlain) {
   ASSERT_EQ(devclient::RunHandshake(echo).outcome, Outcome::kDone);
   ExpectEcho(echo, 6);
 
-  // The lobby's version report (10013) precedes message 1: the lobby role gets it plain.
+  // The lobby's version report (10013) precedes message 1: the lobby role gets it plain
+  // and answers it plain (10002, result 0).
   LinkClient lobby(kTimeoutMs);
   ASSERT_TRUE(lobby.Connect("127.0.0.1", ports["lobby"]));
   ASSERT_TRUE(lobby.SendRaw(10013, {0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0, 0, 0, 0, 0}));
+  net::Packet versionAnswer;
+  ASSERT_EQ(lobby.Next(&versionAnswer), ReadStatus::kPacket);
+  ASSERT_EQ(versionAnswer.Code(), 10002);
+  EXPECT_EQ(versionAnswer.Body()[0], 0);
   ASSERT_EQ(devclient::RunHandshake(lobby).outcome, Outcome::kDone);
   lobby.Close();
   echo.Close();

@@ -1,9 +1,10 @@
 #include "ProxyRegistry.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <vector>
+
+#include "Dpapi.h"
 
 namespace net {
 
@@ -38,13 +39,10 @@ void ReadPassword(HKEY key, std::string* value) {
     return;
   }
   if (type != REG_BINARY || size == 0 || size > 4096) return;
-  std::vector<BYTE> blob(size);
+  std::vector<uint8_t> blob(size);
   if (RegQueryValueExA(key, "ProxyPWD", nullptr, &type, blob.data(), &size) != ERROR_SUCCESS) return;
-  DATA_BLOB in = {size, blob.data()}, out = {0, nullptr};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return;
-  std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
-  SecureZeroMemory(out.pbData, out.cbData);
-  LocalFree(out.pbData);
+  std::string plain;
+  if (!winutil::DpapiUnprotect(blob.data(), size, &plain)) return;
   if (plain.size() > 49) plain.resize(49);
   *value = plain;
 }
@@ -62,15 +60,12 @@ bool WriteText(HKEY key, const char* name, const std::string& value) {
 // Protected for the machine: the settings are machine-wide, so every user of this
 // computer may use the proxy, but the password is not readable from the registry.
 bool WritePassword(HKEY key, const std::string& password) {
-  DATA_BLOB in = {static_cast<DWORD>(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
-  DATA_BLOB out = {0, nullptr};
-  if (!CryptProtectData(&in, L"ProxyPWD", nullptr, nullptr, nullptr,
-                        CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, &out)) {
+  std::vector<uint8_t> sealed;
+  if (!winutil::DpapiProtect(password.data(), password.size(), L"ProxyPWD", winutil::DpapiScope::kMachine, &sealed)) {
     return false;
   }
-  const bool ok = RegSetValueExA(key, "ProxyPWD", 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;
-  LocalFree(out.pbData);
-  return ok;
+  return RegSetValueExA(key, "ProxyPWD", 0, REG_BINARY, sealed.data(), static_cast<DWORD>(sealed.size())) ==
+         ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The login's connection port over native POSIX sockets, for tests against the dev server
+// on 127.0.0.1: non-blocking sockets driven by a bounded poll loop that hands connect,
+// close and packet events to a LoginFlow, as the main window does with ClientSocket.
+// Every port the flow asks for is replaced by the dev server's lobby port, so that a test
+// needs no fixed port; hosts are dotted IPv4 loopback addresses or "localhost".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Frame.h"
+#include "LinkCipher.h"
+#include "LoginFlow.h"
+#include "LoginPorts.h"
+
+namespace flowtest {
+
+class LoopbackNetwork;
+
+class LoopbackConnection final : public flow::Connection {
+ public:
+  explicit LoopbackConnection(LoopbackNetwork& network) : network_(network) {}
+  ~LoopbackConnection() override;
+
+  bool Create() override;
+  bool Connect(const std::string& host, uint16_t port) override;
+  bool Send(const uint8_t* frame, size_t length) override;
+  net::LinkCipher* Cipher() override { return cipherOn_ ? &cipher_ : nullptr; }
+  void EnableCipher() override { cipherOn_ = true; }
+  void SetCipherSeeds(uint32_t a, uint32_t b, uint32_t c) override { cipher_.SetSeeds(a, b, c); }
+  int LastError() const override { return lastError_; }
+
+  // The loop's side.
+  int Fd() const { return fd_; }
+  short PollEvents() const;
+  // Handles what poll reported; may end in the flow destroying this object.
+  void OnEvents(short revents);
+
+ private:
+  void Flush();
+
+  LoopbackNetwork& network_;
+  int fd_ = -1;
+  int lastError_ = 0;
+  bool connecting_ = false;
+  bool cipherOn_ = false;
+  net::LinkCipher cipher_;
+  std::vector<uint8_t> out_;
+  net::ReceiveBuffer in_;
+};
+
+class LoopbackNetwork final : public flow::ConnectionPort {
+ public:
+  explicit LoopbackNetwork(uint16_t lobbyPort) : lobbyPort_(lobbyPort) {}
+  void Attach(flow::LoginFlow* flow) { flow_ = flow; }
+  flow::LoginFlow* Flow() const { return flow_; }
+  uint16_t LobbyPort() const { return lobbyPort_; }
+  // The hosts the flow connected to, in order.
+  const std::vector<std::string>& Hosts() const { return hosts_; }
+  void NoteHost(const std::string& host) { hosts_.push_back(host); }
+
+  std::unique_ptr<flow::Connection> NewConnection() override;
+  void RegisterMainConnection(std::unique_ptr<flow::Connection> connection) override;
+  flow::Connection* MainConnection() override { return main_.get(); }
+  void CloseMainConnection() override { main_.reset(); }
+  bool IsMain(const LoopbackConnection* c) const { return main_.get() == c; }
+
+  // Polls the main connection and delivers its events until done() holds, or there is no
+  // connection left to wait for, or guardMs pass. Returns done().
+  bool RunUntil(const std::function<bool()>& done, int guardMs);
+
+ private:
+  uint16_t lobbyPort_;
+  flow::LoginFlow* flow_ = nullptr;
+  std::unique_ptr<LoopbackConnection> main_;
+  std::vector<std::string> hosts_;
+};
+
+}  // namespace flowtest

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The demo: Qorvix.exe under Wine against the dev server on loopback.
+#
+#   scripts/demo.sh
+#
+# Builds what is missing (the native tree for the dev server, the win64 tree for the
+# lobby and the GUI driver), starts the dev server with the demo data, and runs
+# build/win64/dist/Qorvix.exe under Wine:
+# - on your display when DISPLAY is set and an X server answers there: play, and close
+#   the lobby to end the demo;
+# - otherwise on a private Xvfb for DEMO_SECONDS, while the GUI driver saves a screenshot
+#   every DEMO_SHOT_SECONDS into build/win64/demo-shots/ (and logs in by itself when a
+#   demo account is known).
+# The dev server is stopped at the end in every case.
+#
+# Settings (environment):
+#   DEMO_DATA          dev server data folder (default Tools/DevServer/demo-data)
+#   DEMO_ACCOUNT, DEMO_PASSWORD
+#                      the account the Xvfb run logs in with; default: the "account" and
+#                      "password" lines of DEMO_DATA/demo.conf (KEY=VALUE), else no login
+#   DEVSERVER_ARGS     more dev server options (default: the "devserver" line of demo.conf)
+#   DEMO_SECONDS       length of the Xvfb run (default 60)
+#   DEMO_SHOT_SECONDS  time between screenshots (default 3)
+#   DEMO_NATIVE, DEMO_WIN64   the build trees (default build/native, build/win64)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+data=${DEMO_DATA:-Tools/DevServer/demo-data}
+native=${DEMO_NATIVE:-build/native}
+win64=${DEMO_WIN64:-build/win64}
+seconds=${DEMO_SECONDS:-60}
+shotEvery=${DEMO_SHOT_SECONDS:-3}
+wine=/usr/lib/wine/wine64
+
+say() { printf '== %s\n' "$*"; }
+die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || die "DEMO_SECONDS must be a positive number of seconds"
+[[ $shotEvery =~ ^[1-9][0-9]*$ ]] || die "DEMO_SHOT_SECONDS must be a positive number of seconds"
+[ -d "$data" ] || die "no demo data folder $data (set DEMO_DATA)"
+data=$(cd "$data" && pwd)
+
+# One setting from demo.conf (KEY=VALUE lines; other lines are ignored), or empty.
+conf() {
+  [ -f "$data/demo.conf" ] || return 0
+  sed -nE "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*(.*[^[:space:]])?[[:space:]]*\$/\\1/p" "$data/demo.conf" | tail -1
+}
+account=${DEMO_ACCOUNT-$(conf account)}
+password=${DEMO_PASSWORD-$(conf password)}
+read -r -a serverArgs <<<"${DEVSERVER_ARGS-$(conf devserver)}"
+
+# ---------------------------------------------------------------- build what is missing
+
+# TREE NAME TARGET FILE: when FILE is missing, builds a standard tree whole through ./run
+# (configuring it first if needed; dist/ then gets its assets too), or TARGET in another
+# configured tree.
+need() {
+  local tree=$1 name=$2 target=$3 file=$4
+  [ -f "$file" ] && return 0
+  if [ "$tree" = "build/$name" ]; then
+    say "$file is missing: building $tree"
+    ./run build "$name"
+  elif [ -f "$tree/build.ninja" ]; then
+    say "$file is missing: building $target in $tree"
+    cmake --build "$tree" --target "$target"
+  else
+    die "$tree is not a configured build tree"
+  fi
+  [ -f "$file" ] || die "$file was not built"
+}
+need "$native" native devserver "$native/bin/devserver"
+dist=$win64/dist
+need "$win64" win64 Qorvix "$dist/Qorvix.exe"
+need "$win64" win64 qorvix-gui-driver "$win64/bin/qorvix-gui-driver.exe"
+win64=$(cd "$win64" && pwd)
+dist=$win64/dist
+
+# ---------------------------------------------------------------- the dev server
+
+serverLog=$win64/demo-devserver.log
+serverPid=""
+xvfbSession=0
+finish() {
+  if [ -n "$serverPid" ] && kill -0 "$serverPid" 2>/dev/null; then
+    kill "$serverPid" 2>/dev/null || true
+    wait "$serverPid" 2>/dev/null || true
+    say "dev server stopped; its packet log: $serverLog"
+  fi
+  if [ $xvfbSession = 1 ]; then scripts/wine-session stop "$win64" || true; fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+say "starting the dev server (lobby 7020, shop 7021) with $data"
+"$native/bin/devserver" --data "$data" "${serverArgs[@]}" >"$serverLog" 2>&1 &
+serverPid=$!
+for _ in $(seq 100); do
+  grep -q '^listening lobby ' "$serverLog" 2>/dev/null && break
+  kill -0 "$serverPid" 2>/dev/null || { cat "$serverLog" >&2; die "the dev server did not start"; }
+  sleep 0.1
+done
+grep '^listening ' "$serverLog" | sed 's/^/   /'
+
+# ---------------------------------------------------------------- what to do
+
+onDisplay=0
+if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then onDisplay=1; fi
+cat <<TEXT
+
+Qorvix.exe runs under Wine from $dist against the dev server on 127.0.0.1.
+TEXT
+for readme in "$data"/README*; do
+  [ -f "$readme" ] || continue
+  echo "From $readme:"
+  sed 's/^/   /' "$readme"
+  break
+done
+[ -n "$account" ] && echo "Demo account: $account  password: $password"
+if [ $onDisplay = 1 ]; then
+  cat <<TEXT
+It opens on your display ($DISPLAY): log in with a demo account, double-click a room in
+the game list, sit down at a table. Close the lobby to end the demo; the dev server stops
+with it.
+
+TEXT
+else
+  shots=$win64/demo-shots
+  cat <<TEXT
+No usable display (DISPLAY is ${DISPLAY:-not set}): the lobby runs on a private Xvfb for
+$seconds s; a screenshot every $shotEvery s goes to $shots/.
+$( [ -n "$account" ] && echo "The driver logs in as $account when the login dialog \"登录\" is up." ||
+   echo "No demo account is known (DEMO_ACCOUNT or demo.conf), so it stays at the login dialog.")
+
+TEXT
+fi
+
+# ---------------------------------------------------------------- the lobby
+
+if [ $onDisplay = 1 ]; then
+  # The session's prefix, made ready once by the Wine harness, with the user's display.
+  scripts/wine-session start "$win64" >/dev/null
+  scripts/wine-session stop "$win64"
+  rc=0
+  (
+    export WINEPREFIX=$win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" LC_ALL=zh_CN.UTF-8
+    export HOME=$win64/wine-session/home
+    cd "$dist" && "$wine" "$dist/Qorvix.exe"
+  ) || rc=$?
+  say "the lobby exited with $rc"
+  exit 0
+fi
+
+rm -rf "$shots"
+mkdir -p "$shots"
+# Words of the driver's language: quoted, quotes doubled, $ kept literal.
+word() { local w=${1//\"/\"\"}; printf '"%s"' "${w//\$/\$\$}"; }
+script=$shots/demo.gui
+{
+  echo "# Generated by scripts/demo.sh."
+  echo "failshot $(word "Z:$shots/failure.png")"
+  echo "start $(word "Z:$dist/Qorvix.exe") as=lobby"
+  echo "wait-window title=登录 process=lobby timeout=60"
+  echo "elapsed"
+  echo "screenshot $(word "Z:$shots/shot-000.png")"
+  if [ -n "$account" ]; then
+    # The login dialog's account box (1146), password (1001) and OK button.
+    echo "set-text 1146 $(word "$account")"
+    echo "set-text 1001 $(word "$password")"
+    echo "click 1"
+  fi
+  n=$((seconds / shotEvery))
+  for i in $(seq "$n"); do
+    echo "sleep $((shotEvery * 1000))"
+    echo "screenshot $(word "Z:$shots/$(printf 'shot-%03d.png' "$i")")"
+  done
+  echo "stop process=lobby timeout=10"
+} >"$script"
+
+xvfbSession=1
+scripts/wine-session start "$win64" >/dev/null
+rc=0
+scripts/wine-session exec "$win64" "$win64/bin/qorvix-gui-driver.exe" run "Z:$script" || rc=$?
+count=$(find "$shots" -name 'shot-*.png' | wc -l)
+say "$count screenshots in $shots/"
+if [ $rc -ne 0 ]; then
+  say "the driver stopped early (exit $rc)$([ -f "$shots/failure.png" ] && echo "; the screen at that moment: $shots/failure.png")"
+  exit 1
+fi

@@ -1,0 +1,623 @@
+#include "Driver.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "RemoteTree.h"
+#include "Screenshot.h"
+#include "Text.h"
+#include "WindowOps.h"
+
+namespace guidriver {
+
+namespace {
+
+constexpr DWORD kPollMs = 50;
+// Looking for a top-level window sends nothing to its owner, so it can poll often: the
+// start-up benchmark reads its times from it.
+constexpr DWORD kWindowPollMs = 5;
+
+[[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
+[[noreturn]] void Usage(const std::string& message) { throw UsageError{message}; }
+
+double Milliseconds(const LARGE_INTEGER& from) {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(now.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Polls `done` every `interval` ms until it holds or the time is up.
+bool WaitFor(double seconds, const std::function<bool()>& done, DWORD interval = kPollMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  while (true) {
+    if (done()) return true;
+    if (GetTickCount64() >= end) return false;
+    ::Sleep(interval);
+  }
+}
+
+long Number(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (text.empty() || *end) Usage(std::string(what) + " must be a number: \"" + text + "\"");
+  return value;
+}
+
+double Seconds(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || value < 0 || value > 86400) Usage("a time-out must be seconds (0 to 86400): \"" + text + "\"");
+  return value;
+}
+
+std::string SecondsText(double seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g s", seconds);
+  return buffer;
+}
+
+std::string Hex(const void* p) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+  return buffer;
+}
+
+// One argument of a Windows command line, quoted as the C runtime parses it back.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t ch : arg) {
+    if (ch == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += ch;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+const struct {
+  const char* name;
+  int id;
+} kButtonNames[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                    {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO},       {"close", 8},
+                    {"help", 9},        {"tryagain", 10},     {"continue", 11}};
+
+}  // namespace
+
+Driver::Driver() { QueryPerformanceCounter(&mark_); }
+
+Driver::~Driver() {
+  for (Process& p : processes_) CloseHandle(p.handle);
+}
+
+const std::vector<Driver::CommandInfo>& Driver::Commands() {
+  static const std::vector<CommandInfo> commands = {
+      {"set", 2, 2, {}, &Driver::Set},
+      {"timeout", 1, 1, {}, &Driver::Timeout},
+      {"failshot", 1, 1, {}, &Driver::FailShot},
+      {"print", 0, 1000, {}, &Driver::Print},
+      {"sleep", 1, 1, {}, &Driver::Sleep},
+      {"start", 1, 1000, {"dir", "as"}, &Driver::Start},
+      {"mark", 0, 0, {}, &Driver::Mark},
+      {"elapsed", 0, 0, {"as"}, &Driver::Elapsed},
+      {"wait-window", 0, 0, {"class", "title", "title-contains", "process", "timeout", "as", "hidden"},
+       &Driver::WaitWindow},
+      {"use", 1, 1, {}, &Driver::Use},
+      {"wait-gone", 0, 0, {"timeout"}, &Driver::WaitGone},
+      {"close", 0, 0, {}, &Driver::Close},
+      {"set-text", 2, 2, {}, &Driver::SetText},
+      {"get-text", 1, 1, {"as"}, &Driver::GetText},
+      {"wait-text", 1, 2, {"contains", "timeout"}, &Driver::WaitText},
+      {"click", 1, 1, {"how"}, &Driver::Click},
+      {"select", 1, 2, {"index"}, &Driver::Select},
+      {"key", 1, 1000, {"id", "how"}, &Driver::Key},
+      {"type", 1, 1, {"id"}, &Driver::Type},
+      {"wait-msgbox", 0, 0, {"text", "contains", "title", "process", "timeout"}, &Driver::WaitMsgBox},
+      {"press", 1, 1, {"timeout"}, &Driver::Press},
+      {"tree", 0, 0, {"id", "file"}, &Driver::Tree},
+      {"wait-tree-item", 1, 1, {"id", "timeout"}, &Driver::WaitTreeItem},
+      {"tree-dblclick", 1, 1, {"id"}, &Driver::TreeDoubleClick},
+      {"wait-exit", 0, 0, {"process", "timeout", "code", "as"}, &Driver::WaitExit},
+      {"stop", 0, 0, {"process", "timeout"}, &Driver::Stop},
+      {"kill", 0, 0, {"process"}, &Driver::Kill},
+      {"screenshot", 1, 1, {"of"}, &Driver::Screenshot},
+      {"expect", 3, 3, {}, &Driver::Expect},
+  };
+  return commands;
+}
+
+bool Driver::Find(const std::string& name, std::string* value) const {
+  auto it = variables_.find(name);
+  if (it == variables_.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+void Driver::Run(const std::vector<Token>& tokens) {
+  if (tokens.empty()) return;
+  const CommandInfo* info = nullptr;
+  for (const CommandInfo& s : Commands())
+    if (tokens[0].text == s.name) info = &s;
+  if (!info) Usage("unknown command \"" + tokens[0].text + "\"");
+  Command command;
+  command.name = info->name;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    std::string error, value;
+    bool isOption = false;
+    for (const std::string& o : info->options) isOption = isOption || o == t.optionName;
+    if (!Expand(isOption ? t.optionValue : t.text, *this, &value, &error)) Usage(error);
+    if (isOption) {
+      command.options[t.optionName] = value;
+    } else {
+      command.args.push_back(value);
+    }
+  }
+  if (command.args.size() < info->minArgs || command.args.size() > info->maxArgs) {
+    std::string known;
+    for (const std::string& o : info->options) known += " " + o + "=";
+    Usage(command.name + " takes " +
+          (info->minArgs == info->maxArgs ? std::to_string(info->minArgs)
+                                          : std::to_string(info->minArgs) + " or more") +
+          " argument(s), got " + std::to_string(command.args.size()) +
+          (known.empty() ? std::string(" (no options)") : " (options:" + known + ")"));
+  }
+  (this->*(info->handler))(command);
+}
+
+void Driver::CleanUpAfterFailure() {
+  if (!failShot_.empty()) {
+    std::string size, error;
+    if (SaveScreenshot(failShot_, nullptr, &size, &error)) {
+      std::fprintf(stderr, "qorvix-gui-driver: screen at the failure saved in %s\n", Utf8(failShot_).c_str());
+    } else {
+      std::fprintf(stderr, "qorvix-gui-driver: failure screenshot not saved: %s\n", error.c_str());
+    }
+  }
+  for (Process& p : processes_) {
+    if (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(p.handle, 1);
+      WaitForSingleObject(p.handle, 5000);
+      std::fprintf(stderr, "qorvix-gui-driver: ended process %lu%s that was still running\n", p.id,
+                   p.name == std::to_string(p.id) ? "" : (" (" + p.name + ")").c_str());
+    }
+  }
+}
+
+void Driver::Say(const std::string& line) const {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+double Driver::TimeoutOf(const Command& c) const {
+  return c.Has("timeout") ? Seconds(c.Option("timeout")) : timeoutSeconds_;
+}
+
+HWND Driver::Window() const {
+  if (!window_) Fail("no current window: run wait-window first");
+  if (!IsWindow(window_)) Fail("the current window is gone");
+  return window_;
+}
+
+HWND Driver::Control(const std::string& id) const {
+  HWND window = Window();
+  if (id == ".") return window;
+  const long n = Number(id, "a control ID");
+  HWND control = FindControl(window, static_cast<int>(n));
+  if (!control) Fail("no control with ID " + id + " in " + Describe(window));
+  return control;
+}
+
+HWND Driver::TreeControl(const Command& c) const {
+  if (c.Has("id")) return Control(c.Option("id"));
+  HWND window = Window();
+  HWND tree = FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr);
+  if (!tree) {
+    // Not a direct child: search the descendants.
+    struct Search {
+      HWND found = nullptr;
+    } search;
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM p) -> BOOL {
+          if (ClassOf(w) != WC_TREEVIEWW) return TRUE;
+          reinterpret_cast<Search*>(p)->found = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    tree = search.found;
+  }
+  if (!tree) Fail("no tree view in " + Describe(window));
+  return tree;
+}
+
+Driver::Process& Driver::ProcessOf(const Command& c) {
+  if (processes_.empty()) Fail("no process was started");
+  const std::string which = c.Option("process", "started");
+  if (which == "started") return processes_.back();
+  for (auto it = processes_.rbegin(); it != processes_.rend(); ++it)
+    if (it->name == which || std::to_string(it->id) == which) return *it;
+  Fail("no started process is called \"" + which + "\"");
+}
+
+DWORD Driver::ProcessFilter(const Command& c) {
+  const std::string which = c.Option("process", "any");
+  if (which == "any") return 0;
+  if (!which.empty() && which.find_first_not_of("0123456789") == std::string::npos)
+    return static_cast<DWORD>(std::strtoul(which.c_str(), nullptr, 10));
+  return ProcessOf(c).id;
+}
+
+// ---------------------------------------------------------------- commands
+
+void Driver::Set(const Command& c) { variables_[c.args[0]] = c.args[1]; }
+
+void Driver::Timeout(const Command& c) { timeoutSeconds_ = Seconds(c.args[0]); }
+
+void Driver::FailShot(const Command& c) { failShot_ = Wide(c.args[0]); }
+
+void Driver::Print(const Command& c) {
+  std::string line;
+  for (const std::string& a : c.args) line += (line.empty() ? "" : " ") + a;
+  Say(line);
+}
+
+void Driver::Sleep(const Command& c) {
+  const long ms = Number(c.args[0], "sleep");
+  if (ms < 0 || ms > 3600000) Usage("sleep takes 0 to 3600000 ms");
+  ::Sleep(static_cast<DWORD>(ms));
+}
+
+void Driver::Start(const Command& c) {
+  std::wstring program = Wide(c.args[0]);
+  std::wstring commandLine = QuoteArgument(program);
+  for (size_t i = 1; i < c.args.size(); ++i) commandLine += L" " + QuoteArgument(Wide(c.args[i]));
+  // By default the program starts in its own folder, as when it is started from its icon.
+  std::wstring dir = Wide(c.Option("dir"));
+  if (dir.empty()) {
+    wchar_t full[MAX_PATH * 2] = {};
+    wchar_t* name = nullptr;
+    if (GetFullPathNameW(program.c_str(), MAX_PATH * 2, full, &name) && name) {
+      *name = L'\0';
+      dir = full;
+    }
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  LARGE_INTEGER before;
+  QueryPerformanceCounter(&before);
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &startup, &info)) {
+    Fail("cannot start " + c.args[0] + ": " + ErrorText(GetLastError()));
+  }
+  mark_ = before;
+  CloseHandle(info.hThread);
+  Process p;
+  p.handle = info.hProcess;
+  p.id = info.dwProcessId;
+  p.name = c.Option("as", std::to_string(info.dwProcessId));
+  processes_.push_back(p);
+  variables_["pid"] = std::to_string(p.id);
+  Say("started " + c.args[0] + " (process " + std::to_string(p.id) + ")");
+}
+
+void Driver::Mark(const Command&) { QueryPerformanceCounter(&mark_); }
+
+void Driver::Elapsed(const Command& c) {
+  const long ms = static_cast<long>(Milliseconds(mark_) + 0.5);
+  variables_[c.Option("as", "elapsed")] = std::to_string(ms);
+  Say("elapsed " + std::to_string(ms) + " ms");
+}
+
+void Driver::WaitWindow(const Command& c) {
+  WindowQuery query;
+  query.className = Wide(c.Option("class"));
+  if (c.Has("title") && c.Has("title-contains")) Usage("give title= or title-contains=, not both");
+  query.title = Wide(c.Has("title") ? c.Option("title") : c.Option("title-contains"));
+  query.titleContains = c.Has("title-contains");
+  query.processId = ProcessFilter(c);
+  query.visibleOnly = c.Option("hidden", "no") != "yes";
+  if (query.className.empty() && query.title.empty() && !query.processId)
+    Usage("wait-window needs class=, title=, title-contains= or process=");
+  HWND found = nullptr;
+  const bool ok = WaitFor(TimeoutOf(c), [&] {
+    std::vector<HWND> windows = FindTopLevel(query);
+    found = windows.empty() ? nullptr : windows.front();
+    return found != nullptr;
+  }, kWindowPollMs);
+  if (!ok) {
+    std::string what;
+    if (c.Has("class")) what += " class \"" + c.Option("class") + "\"";
+    if (c.Has("title")) what += " title \"" + c.Option("title") + "\"";
+    if (c.Has("title-contains")) what += " title containing \"" + c.Option("title-contains") + "\"";
+    if (query.processId) what += " of process " + std::to_string(query.processId);
+    Fail("no window with" + what + " appeared within " + SecondsText(TimeoutOf(c)));
+  }
+  window_ = found;
+  if (c.Has("as")) namedWindows_[c.Option("as")] = found;
+  variables_["window"] = Hex(found);
+  Say("window " + Describe(found));
+}
+
+void Driver::Use(const Command& c) {
+  auto it = namedWindows_.find(c.args[0]);
+  if (it == namedWindows_.end()) Fail("no window was saved as \"" + c.args[0] + "\"");
+  window_ = it->second;
+}
+
+void Driver::WaitGone(const Command& c) {
+  if (!window_) Fail("no current window: run wait-window first");
+  HWND w = window_;
+  if (!WaitFor(TimeoutOf(c), [w] { return !IsWindow(w) || !IsWindowVisible(w); }))
+    Fail("the window " + Describe(w) + " is still there");
+}
+
+void Driver::Close(const Command&) { PostMessageW(Window(), WM_CLOSE, 0, 0); }
+
+void Driver::SetText(const Command& c) {
+  HWND control = Control(c.args[0]);
+  if (!WriteText(control, Wide(c.args[1]))) Fail("the control " + Describe(control) + " refused the text");
+}
+
+void Driver::GetText(const Command& c) {
+  HWND control = Control(c.args[0]);
+  std::wstring text;
+  if (!ReadText(control, &text)) Fail("the control " + Describe(control) + " did not answer");
+  variables_[c.Option("as", "text")] = Utf8(text);
+  Say("text " + c.args[0] + ": " + Utf8(text));
+}
+
+void Driver::WaitText(const Command& c) {
+  if ((c.args.size() == 2) == c.Has("contains")) Usage("wait-text needs the text or contains=, one of them");
+  const std::wstring want = Wide(c.args.size() == 2 ? c.args[1] : c.Option("contains"));
+  const bool contains = c.Has("contains");
+  HWND control = Control(c.args[0]);
+  std::wstring text;
+  const bool ok = WaitFor(TimeoutOf(c), [&] {
+    if (!ReadText(control, &text)) return false;
+    return contains ? text.find(want) != std::wstring::npos : text == want;
+  });
+  if (!ok) Fail("control " + c.args[0] + " shows \"" + Utf8(text) + "\", not " + (contains ? "containing " : "") +
+                "\"" + Utf8(want) + "\"");
+}
+
+void Driver::Click(const Command& c) {
+  HWND button = Control(c.args[0]);
+  const std::string how = c.Option("how", "post");
+  if (how == "post") {
+    // Posted, so that a button that opens a modal box does not hold the driver.
+    PostMessageW(button, BM_CLICK, 0, 0);
+  } else if (how == "command") {
+    PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  } else {
+    Usage("how= is post or command");
+  }
+}
+
+void Driver::Select(const Command& c) {
+  HWND combo = Control(c.args[0]);
+  LRESULT count = 0;
+  if (!SendWithTimeout(combo, CB_GETCOUNT, 0, 0, &count) || count < 0) Fail(Describe(combo) + " is not a combo box");
+  long index = -1;
+  if (c.Has("index") == (c.args.size() == 2)) Usage("select needs the item's text or index=, one of them");
+  if (c.Has("index")) {
+    index = Number(c.Option("index"), "index");
+    if (index < 0 || index >= count) Fail("the combo box has " + std::to_string(count) + " items, no index " +
+                                          std::to_string(index));
+  } else {
+    const std::wstring want = Wide(c.args[1]);
+    std::string seen;
+    for (LRESULT i = 0; i < count && index < 0; ++i) {
+      LRESULT length = 0;
+      if (!SendWithTimeout(combo, CB_GETLBTEXTLEN, i, 0, &length) || length < 0) continue;
+      std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+      SendWithTimeout(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0]), nullptr);
+      item.resize(static_cast<size_t>(length));
+      if (item == want) index = static_cast<long>(i);
+      seen += (seen.empty() ? "\"" : ", \"") + Utf8(item) + "\"";
+    }
+    if (index < 0) Fail("the combo box has no item \"" + c.args[1] + "\" (items: " + seen + ")");
+  }
+  SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0, nullptr);
+  // CB_SETCURSEL does not notify; the owner learns of the choice as from a user.
+  PostMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+}
+
+void Driver::Key(const Command& c) {
+  HWND window = Window();
+  HWND target = c.Has("id") ? Control(c.Option("id")) : FocusOf(window);
+  const std::string how = c.Option("how", "post");
+  if (how != "post" && how != "input") Usage("how= is post or input");
+  for (const std::string& name : c.args) {
+    KeyStroke stroke;
+    if (!ParseKey(name, &stroke)) Usage("unknown key \"" + name + "\"");
+    // Posted messages do not change the keyboard state that ctrl and shift need.
+    if (how == "input" || stroke.ctrl || stroke.shift) {
+      if (!InputKey(window, stroke)) Fail("the system refused the input for " + name);
+    } else {
+      PostKey(target, stroke);
+    }
+  }
+}
+
+void Driver::Type(const Command& c) {
+  HWND target = c.Has("id") ? Control(c.Option("id")) : FocusOf(Window());
+  for (wchar_t ch : Wide(c.args[0])) PostMessageW(target, WM_CHAR, ch, 1);
+}
+
+void Driver::WaitMsgBox(const Command& c) {
+  if (c.Has("text") && c.Has("contains")) Usage("give text= or contains=, not both");
+  WindowQuery query;
+  query.className = L"#32770";
+  query.title = Wide(c.Option("title"));
+  query.processId = ProcessFilter(c);
+  const std::wstring want = Wide(c.Has("text") ? c.Option("text") : c.Option("contains"));
+  std::wstring lastText;
+  HWND found = nullptr;
+  const bool ok = WaitFor(TimeoutOf(c), [&] {
+    for (HWND w : FindTopLevel(query)) {
+      if (!IsMessageBox(w)) continue;
+      const std::wstring text = MessageBoxText(w);
+      lastText = text;
+      if (c.Has("text") && text != want) continue;
+      if (c.Has("contains") && text.find(want) == std::wstring::npos) continue;
+      found = w;
+      return true;
+    }
+    return false;
+  });
+  if (!ok) {
+    std::string what = "no message box";
+    if (c.Has("title")) what += " titled \"" + c.Option("title") + "\"";
+    if (c.Has("text")) what += " saying \"" + c.Option("text") + "\"";
+    if (c.Has("contains")) what += " containing \"" + c.Option("contains") + "\"";
+    what += " appeared within " + SecondsText(TimeoutOf(c));
+    if (!lastText.empty()) what += " (a box said \"" + Utf8(lastText) + "\")";
+    Fail(what);
+  }
+  messageBox_ = found;
+  wchar_t title[512] = {};
+  GetWindowTextW(found, title, 512);
+  variables_["msgbox"] = Utf8(MessageBoxText(found));
+  variables_["msgbox_title"] = Utf8(title);
+  Say("message box \"" + Utf8(title) + "\": " + variables_["msgbox"]);
+}
+
+void Driver::Press(const Command& c) {
+  if (!messageBox_ || !IsWindow(messageBox_)) Fail("no message box: run wait-msgbox first");
+  int id = -1;
+  for (const auto& b : kButtonNames)
+    if (c.args[0] == b.name) id = b.id;
+  if (id < 0) id = static_cast<int>(Number(c.args[0], "a button (ok, cancel, yes, no, ... or its ID)"));
+  HWND button = GetDlgItem(messageBox_, id);
+  if (!button) Fail("the message box has no button " + c.args[0] + " (buttons: " + Utf8(ButtonList(messageBox_)) + ")");
+  PostMessageW(messageBox_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  HWND box = messageBox_;
+  if (!WaitFor(TimeoutOf(c), [box] { return !IsWindow(box); })) Fail("the message box did not close");
+  messageBox_ = nullptr;
+}
+
+void Driver::Tree(const Command& c) {
+  HWND tree = TreeControl(c);
+  std::vector<TreeItem> items;
+  std::string error;
+  if (!ReadTree(tree, &items, &error)) Fail(error);
+  std::string listing;
+  for (const TreeItem& item : items) listing += std::string(static_cast<size_t>(item.depth) * 2, ' ') + Utf8(item.text) + "\n";
+  if (c.Has("file")) {
+    FILE* f = _wfopen(Wide(c.Option("file")).c_str(), L"wb");
+    if (!f) Fail("cannot create " + c.Option("file"));
+    const bool ok = fwrite(listing.data(), 1, listing.size(), f) == listing.size();
+    if (fclose(f) != 0 || !ok) Fail("writing " + c.Option("file") + " failed");
+  }
+  Say("tree " + Describe(tree) + ", " + std::to_string(items.size()) + " items:");
+  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  std::fflush(stdout);
+}
+
+namespace {
+
+// The item named by `text`: a path ("a>b>c") when it holds ">", else the first item of
+// that text in display order.
+const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::wstring& text) {
+  const bool path = text.find(L'>') != std::wstring::npos;
+  for (const TreeItem& item : items)
+    if ((path ? item.path : item.text) == text) return &item;
+  return nullptr;
+}
+
+}  // namespace
+
+void Driver::WaitTreeItem(const Command& c) {
+  HWND tree = TreeControl(c);
+  const std::wstring want = Wide(c.args[0]);
+  std::string error;
+  const bool ok = WaitFor(TimeoutOf(c), [&] {
+    std::vector<TreeItem> items;
+    return ReadTree(tree, &items, &error) && FindItem(items, want);
+  });
+  if (!ok) Fail("the tree has no item \"" + c.args[0] + "\"" + (error.empty() ? "" : " (" + error + ")"));
+}
+
+void Driver::TreeDoubleClick(const Command& c) {
+  HWND tree = TreeControl(c);
+  std::vector<TreeItem> items;
+  std::string error;
+  if (!ReadTree(tree, &items, &error)) Fail(error);
+  const TreeItem* item = FindItem(items, Wide(c.args[0]));
+  if (!item) Fail("the tree has no item \"" + c.args[0] + "\"");
+  if (!DoubleClickItem(tree, item->handle, &error)) Fail(error);
+}
+
+void Driver::WaitExit(const Command& c) {
+  Process& p = ProcessOf(c);
+  const DWORD ms = static_cast<DWORD>(TimeoutOf(c) * 1000);
+  if (WaitForSingleObject(p.handle, ms) != WAIT_OBJECT_0)
+    Fail("process " + p.name + " (" + std::to_string(p.id) + ") did not exit within " + SecondsText(TimeoutOf(c)));
+  DWORD code = 0;
+  GetExitCodeProcess(p.handle, &code);
+  variables_[c.Option("as", "exitcode")] = std::to_string(code);
+  Say("process " + p.name + " exited with " + std::to_string(code));
+  if (c.Has("code") && static_cast<long>(code) != Number(c.Option("code"), "code"))
+    Fail("process " + p.name + " exited with " + std::to_string(code) + ", expected " + c.Option("code"));
+}
+
+void Driver::Stop(const Command& c) {
+  Process& p = ProcessOf(c);
+  if (WaitForSingleObject(p.handle, 0) == WAIT_TIMEOUT) {
+    WindowQuery query;
+    query.processId = p.id;
+    for (HWND w : FindTopLevel(query)) PostMessageW(w, WM_CLOSE, 0, 0);
+    const DWORD ms = static_cast<DWORD>((c.Has("timeout") ? Seconds(c.Option("timeout")) : 5.0) * 1000);
+    if (WaitForSingleObject(p.handle, ms) == WAIT_TIMEOUT) {
+      TerminateProcess(p.handle, 1);
+      WaitForSingleObject(p.handle, 5000);
+      Say("process " + p.name + " did not close its windows in time: ended");
+    }
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(p.handle, &code);
+  variables_["exitcode"] = std::to_string(code);
+}
+
+void Driver::Kill(const Command& c) {
+  Process& p = ProcessOf(c);
+  TerminateProcess(p.handle, 1);
+  WaitForSingleObject(p.handle, 5000);
+}
+
+void Driver::Screenshot(const Command& c) {
+  const std::string of = c.Option("of", "screen");
+  if (of != "screen" && of != "window") Usage("of= is screen or window");
+  std::string size, error;
+  if (!SaveScreenshot(Wide(c.args[0]), of == "window" ? Window() : nullptr, &size, &error)) Fail(error);
+  Say("screenshot " + c.args[0] + " " + size);
+}
+
+void Driver::Expect(const Command& c) {
+  const std::string& a = c.args[0];
+  const std::string& op = c.args[1];
+  const std::string& b = c.args[2];
+  bool ok;
+  if (op == "=") ok = a == b;
+  else if (op == "!=") ok = a != b;
+  else if (op == "contains") ok = a.find(b) != std::string::npos;
+  else if (op == "!contains") ok = a.find(b) == std::string::npos;
+  else Usage("expect's operator is =, !=, contains or !contains, not \"" + op + "\"");
+  if (!ok) Fail("expected \"" + a + "\" " + op + " \"" + b + "\"");
+}
+
+}  // namespace guidriver

@@ -1,0 +1,11 @@
+// Resource IDs of the driver's test target (shared by the resource script and the code).
+#pragma once
+
+#define IDD_TARGET 100
+#define IDC_NAME 1001
+#define IDC_SHOW 1002
+#define IDC_TREE 1003
+#define IDC_STATUS 1004
+#define IDC_COLOUR 1005
+#define IDC_ASK 1006
+#define IDC_QUIT 1007
