@@ -4,14 +4,16 @@
 #   scripts/demo.sh
 #
 # Builds what is missing (the native tree for the dev server, the win64 tree for the
-# lobby and the GUI driver), starts the dev server with the demo data, and runs
-# build/win64/dist/Qorvix.exe under Wine:
-# - on your display when DISPLAY is set and an X server answers there: play, and close
-#   the lobby to end the demo;
-# - otherwise on a private Xvfb for DEMO_SECONDS, while the GUI driver saves a screenshot
-#   every DEMO_SHOT_SECONDS into build/win64/demo-shots/ (and logs in by itself when a
-#   demo account is known).
-# The dev server is stopped at the end in every case.
+# lobby and the GUI driver), checks that the program directory build/win64/dist is
+# complete, starts the dev server with the demo data, and runs
+# build/win64/dist/Qorvix.exe under Wine with that folder as its program directory:
+# - on your display when DISPLAY is set and an X server answers there: log in, look
+#   around, and close the lobby to end the demo;
+# - otherwise on a private Xvfb for DEMO_SECONDS, while the GUI driver logs in with the
+#   demo account, saves the game list as text and a screenshot every DEMO_SHOT_SECONDS
+#   into build/win64/demo-shots/.
+# The dev server is stopped at the end in every case (and stops by itself after a
+# while should this script be killed).
 #
 # Settings (environment):
 #   DEMO_DATA          dev server data folder (default Tools/DevServer/demo-data)
@@ -19,7 +21,7 @@
 #                      the account the Xvfb run logs in with; default: the "account" and
 #                      "password" lines of DEMO_DATA/demo.conf (KEY=VALUE), else no login
 #   DEVSERVER_ARGS     more dev server options (default: the "devserver" line of demo.conf)
-#   DEMO_SECONDS       length of the Xvfb run (default 60)
+#   DEMO_SECONDS       length of the Xvfb run after the login dialog is up (default 30)
 #   DEMO_SHOT_SECONDS  time between screenshots (default 3)
 #   DEMO_NATIVE, DEMO_WIN64   the build trees (default build/native, build/win64)
 set -euo pipefail
@@ -29,7 +31,7 @@ cd "$root"
 data=${DEMO_DATA:-Tools/DevServer/demo-data}
 native=${DEMO_NATIVE:-build/native}
 win64=${DEMO_WIN64:-build/win64}
-seconds=${DEMO_SECONDS:-60}
+seconds=${DEMO_SECONDS:-30}
 shotEvery=${DEMO_SHOT_SECONDS:-3}
 wine=/usr/lib/wine/wine64
 
@@ -76,6 +78,42 @@ need "$win64" win64 qorvix-gui-driver "$win64/bin/qorvix-gui-driver.exe"
 win64=$(cd "$win64" && pwd)
 dist=$win64/dist
 
+# What the lobby reads from its program directory before the login: without any of these
+# it stops at start-up (service.ini only names the web site and the default lobby host).
+missing=()
+for f in Qorvix.exe Mavo.dll MavoDraw.dll Resona.dll CommRes.pak cloths/0/set.ini cloths/1/set.ini service.ini; do
+  [ -e "$dist/$f" ] || missing+=("$f")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  die "$dist is not a complete program directory (missing: ${missing[*]}); build the whole tree: ./run build win64"
+fi
+
+# ---------------------------------------------------------------- the display
+
+# True when DISPLAY names an X server that accepts connections (xdpyinfo when there is
+# one, else a connection to the server's socket).
+display_usable() {
+  [ -n "${DISPLAY:-}" ] || return 1
+  if command -v xdpyinfo >/dev/null; then
+    timeout 5 xdpyinfo >/dev/null 2>&1
+    return
+  fi
+  timeout 5 python3 - "$DISPLAY" <<'PY' >/dev/null 2>&1
+import re, socket, sys
+m = re.fullmatch(r"(?:unix)?(?P<host>[^:]*):(?P<n>\d+)(?:\.\d+)?", sys.argv[1])
+if not m:
+    sys.exit(1)
+n = int(m["n"])
+if m["host"] in ("", "unix"):
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(f"/tmp/.X11-unix/X{n}")
+else:
+    socket.create_connection((m["host"], 6000 + n), timeout=3)
+PY
+}
+onDisplay=0
+display_usable && onDisplay=1
+
 # ---------------------------------------------------------------- the dev server
 
 serverLog=$win64/demo-devserver.log
@@ -92,36 +130,41 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
+# It ends by itself after a while even if this script is killed: four hours with a
+# display, the run's length plus two minutes without.
+serverSeconds=14400
+[ $onDisplay = 1 ] || serverSeconds=$((seconds + 120))
 say "starting the dev server (lobby 7020, shop 7021) with $data"
-"$native/bin/devserver" --data "$data" "${serverArgs[@]}" >"$serverLog" 2>&1 &
+"$native/bin/devserver" --data "$data" --max-seconds "$serverSeconds" "${serverArgs[@]}" >"$serverLog" 2>&1 &
 serverPid=$!
 for _ in $(seq 100); do
   grep -q '^listening lobby ' "$serverLog" 2>/dev/null && break
-  kill -0 "$serverPid" 2>/dev/null || { cat "$serverLog" >&2; die "the dev server did not start"; }
+  kill -0 "$serverPid" 2>/dev/null || { cat "$serverLog" >&2; die "the dev server did not start (is port 7020 or 7021 taken?)"; }
   sleep 0.1
 done
 grep '^listening ' "$serverLog" | sed 's/^/   /'
 
 # ---------------------------------------------------------------- what to do
 
-onDisplay=0
-if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then onDisplay=1; fi
 cat <<TEXT
 
-Qorvix.exe runs under Wine from $dist against the dev server on 127.0.0.1.
+Qorvix.exe runs under Wine from $dist (its program directory) against the dev server on
+127.0.0.1.
 TEXT
 for readme in "$data"/README*; do
   [ -f "$readme" ] || continue
   echo "From $readme:"
   sed 's/^/   /' "$readme"
+  echo
   break
 done
 [ -n "$account" ] && echo "Demo account: $account  password: $password"
 if [ $onDisplay = 1 ]; then
   cat <<TEXT
-It opens on your display ($DISPLAY): log in with a demo account, double-click a room in
-the game list, sit down at a table. Close the lobby to end the demo; the dev server stops
-with it.
+It opens on your display ($DISPLAY): log in with a demo account in "登录" (the server box
+holds 127.0.0.1); the lobby downloads the catalogue and shows the game list with its
+online counts. Try a wrong password, or the accounts that are refused. Close the lobby to
+end the demo; the dev server stops with it.
 
 TEXT
 else
@@ -129,7 +172,7 @@ else
   cat <<TEXT
 No usable display (DISPLAY is ${DISPLAY:-not set}): the lobby runs on a private Xvfb for
 $seconds s; a screenshot every $shotEvery s goes to $shots/.
-$( [ -n "$account" ] && echo "The driver logs in as $account when the login dialog \"登录\" is up." ||
+$( [ -n "$account" ] && echo "The driver logs in as $account when the login dialog \"登录\" is up, and writes the game list to $shots/gamelist.txt." ||
    echo "No demo account is known (DEMO_ACCOUNT or demo.conf), so it stays at the login dialog.")
 
 TEXT
@@ -159,15 +202,21 @@ script=$shots/demo.gui
 {
   echo "# Generated by scripts/demo.sh."
   echo "failshot $(word "Z:$shots/failure.png")"
-  echo "start $(word "Z:$dist/Qorvix.exe") as=lobby"
-  echo "wait-window title=登录 process=lobby timeout=60"
+  echo "start $(word "Z:$dist/Qorvix.exe") dir=$(word "Z:$dist") as=lobby"
+  echo "wait-window title=登录 process=lobby timeout=60 as=login"
   echo "elapsed"
+  echo "sleep 500"  # until X has drawn it
   echo "screenshot $(word "Z:$shots/shot-000.png")"
   if [ -n "$account" ]; then
-    # The login dialog's account box (1146), password (1001) and OK button.
+    # The login dialog's account box (1146), password (1001) and OK button; then the main
+    # window, once its game list has items (the catalogue's own link is the last one).
     echo "set-text 1146 $(word "$account")"
     echo "set-text 1001 $(word "$password")"
     echo "click 1"
+    echo "wait-window class=QorvixMainFrame process=lobby"
+    echo "wait-tree-item 麦沃官网 timeout=60"
+    echo "print logged in"
+    echo "tree file=$(word "Z:$shots/gamelist.txt")"
   fi
   n=$((seconds / shotEvery))
   for i in $(seq "$n"); do
@@ -180,9 +229,11 @@ script=$shots/demo.gui
 xvfbSession=1
 scripts/wine-session start "$win64" >/dev/null
 rc=0
-scripts/wine-session exec "$win64" "$win64/bin/qorvix-gui-driver.exe" run "Z:$script" || rc=$?
+scripts/wine-session exec "$win64" "$win64/bin/qorvix-gui-driver.exe" run "Z:$script" >"$shots/driver.log" 2>&1 || rc=$?
+grep -v '^screenshot ' "$shots/driver.log" | sed 's/^/   /'
 count=$(find "$shots" -name 'shot-*.png' | wc -l)
-say "$count screenshots in $shots/"
+say "$count screenshots in $shots/ (shot-000.png: the login dialog; the later ones: the lobby)"
+[ -f "$shots/gamelist.txt" ] && say "the game list after the login, as text: $shots/gamelist.txt"
 if [ $rc -ne 0 ]; then
   say "the driver stopped early (exit $rc)$([ -f "$shots/failure.png" ] && echo "; the screen at that moment: $shots/failure.png")"
   exit 1

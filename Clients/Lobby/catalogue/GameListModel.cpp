@@ -1,5 +1,6 @@
 #include "GameListModel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -66,6 +67,7 @@ void GameListModel::Initialize() {
   tree_.DeleteAll();
   items_.clear();
   nodeItem_.clear();
+  topItems_.clear();
   layout_ = GameListLayout{};
   currentRoom_ = menuItem_ = 0;
   rootText_ = RootText();
@@ -93,7 +95,11 @@ TreeItem GameListModel::Insert(TreeItem parent, const std::string& text, int ima
   m.roomNumber = room;
   m.text = text;
   m.image = image;
-  if (parent) items_[parent].children.push_back(item);
+  if (parent) {
+    items_[parent].children.push_back(item);
+  } else {
+    topItems_.push_back(item);
+  }
   return item;
 }
 
@@ -113,6 +119,7 @@ void GameListModel::Delete(TreeItem item) {
     if (t == currentRoom_) currentRoom_ = 0;
     if (t == menuItem_) menuItem_ = 0;
     if (t == rootItem_) rootItem_ = 0;
+    topItems_.erase(std::remove(topItems_.begin(), topItems_.end(), t), topItems_.end());
     items_.erase(found);
   }
   for (auto& [handle, m] : items_) {
@@ -245,6 +252,7 @@ int32_t GameListModel::NodePlayers(int32_t node) const {
 void GameListModel::Rebuild() {
   tree_.DeleteAll();
   items_.clear();
+  topItems_.clear();
   rootItem_ = currentRoom_ = menuItem_ = 0;
   layout_ = catalogue_.Layout();
   nodeItem_.assign(layout_.nodes.size(), 0);
@@ -460,8 +468,18 @@ void GameListModel::RefreshGame(uint16_t gameId) {
 
 // ---------------------------------------------------------------- find
 
+// Every folder is a top-level item and only the last one is the root item, so a search
+// from the root alone would miss the games of the other folders: the root item is
+// searched first, then the other top-level items in order.
 TreeItem GameListModel::Find(GameListNodeType type, uint16_t id, std::optional<uint16_t> parentId) const {
-  return rootItem_ ? FindFrom(rootItem_, type, id, parentId) : 0;
+  if (rootItem_) {
+    if (const TreeItem found = FindFrom(rootItem_, type, id, parentId)) return found;
+  }
+  for (const TreeItem top : topItems_) {
+    if (top == rootItem_) continue;
+    if (const TreeItem found = FindFrom(top, type, id, parentId)) return found;
+  }
+  return 0;
 }
 
 TreeItem GameListModel::FindFrom(TreeItem item, GameListNodeType type, uint16_t id,

@@ -222,6 +222,7 @@ class GameListModel {
   std::vector<TreeItem> nodeItem_;  // per layout index, 0 when the node has no item
   std::unordered_map<TreeItem, Item> items_;
   TreeItem rootItem_ = 0;
+  std::vector<TreeItem> topItems_;  // the top-level items, in the order they were inserted
   TreeItem currentRoom_ = 0;
   TreeItem menuItem_ = 0;
 };

@@ -361,6 +361,24 @@ TEST_F(ListTest, RefreshOneGameAfterAnInstall) {
   EXPECT_EQ(tree.At(game).state, kStateNone);
 }
 
+// A folder inside the top node is a top-level item too and becomes the root item; the
+// games of the other folders must still be found (install refresh, rooms, recount).
+TEST_F(ListTest, GamesOutsideTheLastFolderAreFound) {
+  ASSERT_TRUE(catalogue.LoadGameListLayoutText(R"(<mavogame><list name="全部">
+    <list type="2" id="3"><list type="3" id="1"/></list>
+    <list type="0" name="更多"><list type="2" id="2"/></list>
+  </list></mavogame>)"));
+  model.Rebuild();
+  ASSERT_EQ(model.RootItem(), tree.ByText("更多(5人)"));
+  EXPECT_EQ(model.Find(GameListNodeType::kGame, 3), tree.ByText("升级(请双击安装)(80人)"));
+  model.SetInstalled(3, Version("2.0.0.0"));
+  model.RefreshGame(3);
+  EXPECT_EQ(tree.At(model.Find(GameListNodeType::kGame, 3)).text, "升级(2.0.0.0)(80人)");
+  rooms.Put(3, 1, Room(3, "三号房", 1, 100));
+  model.AddOrUpdateRoom(3, 1, *rooms.Find(3, 1, 3));
+  EXPECT_NE(tree.ByText("三号房(1人)"), 0u);
+}
+
 TEST_F(ListTest, DoubleClick) {
   rooms.SetCurrent({3, 1, 2});
   model.Rebuild();

@@ -4,44 +4,21 @@
 
 #include <vector>
 
+#include "GbkText.h"
+
 namespace catalogue::win {
 
-namespace {
-constexpr UINT kGbk = 936;
-
-std::wstring WidePath(const std::string& gbk) {
-  std::wstring path = Wide(gbk);
-  for (wchar_t& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  return path;
-}
-}  // namespace
-
-std::wstring Wide(const std::string& gbk) {
-  if (gbk.empty()) return {};
-  const int n = MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
-  return wide;
-}
-
-std::string Gbk(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string gbk(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(kGbk, 0, wide.data(), static_cast<int>(wide.size()), gbk.data(), n, nullptr, nullptr);
-  return gbk;
-}
+std::wstring Wide(const std::string& gbk) { return winutil::Wide(gbk); }
+std::string Gbk(const std::wstring& wide) { return winutil::Gbk(wide); }
 
 std::wstring GameFolder(const std::string& programDir, const std::string& inter) {
   if (!IsSafeInter(inter)) return {};
-  return WidePath(programDir + inter);
+  return winutil::WidePath(programDir + inter);
 }
 
 std::wstring GameProgramPath(const std::string& programDir, const std::string& inter) {
   if (!IsSafeInter(inter)) return {};
-  return WidePath(programDir + inter + "\\" + inter + ".exe");
+  return winutil::WidePath(programDir + inter + "\\" + inter + ".exe");
 }
 
 bool ReadFileVersion(const std::wstring& path, FileVersion& version) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "GbkText.h"
+
 namespace flow {
 
 namespace {
@@ -13,20 +15,12 @@ void Dispose(net::ClientSocket* socket) {
   socket->Destroy();
 }
 
-std::wstring FromGbk(const char* text) {
-  const int n = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
-  std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-  if (n > 0) MultiByteToWideChar(936, 0, text, -1, &out[0], n);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 // The program's orderly stop: tell the user, then end the message loop, so that the
 // usual shutdown runs (it closes the connection that was being registered).
 void StopForBlockFailure(unsigned long error) {
   char text[256];
   std::snprintf(text, sizeof text, "大厅无法建立与其他大厅共享的登记区(错误 %lu),程序不能继续运行,请重新开启大厅!", error);
-  MessageBoxW(nullptr, FromGbk(text).c_str(), FromGbk("麦沃游戏").c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  MessageBoxW(nullptr, winutil::Wide(text).c_str(), winutil::Wide("麦沃游戏").c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
   PostQuitMessage(kPresenceBlockExitCode);
 }
 

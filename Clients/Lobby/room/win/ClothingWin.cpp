@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "GbkText.h"
+
 namespace room::win {
 
 std::string ProfileSettings::Read(const std::string& path, const std::string& section, const std::string& key,
@@ -16,14 +18,7 @@ Size GdiPlusPicture::Dimensions() const {
   return {static_cast<int>(bitmap_->GetWidth()), static_cast<int>(bitmap_->GetHeight())};
 }
 
-std::wstring WideFromGbk(const std::string& gbk) {
-  if (gbk.empty()) return {};
-  constexpr UINT kGbk = 936;
-  const int n = MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(kGbk, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
-  return wide;
-}
+std::wstring WideFromGbk(const std::string& gbk) { return winutil::Wide(gbk); }
 
 std::unique_ptr<Picture> GdiPlusPictureLoader::Load(const std::string& path) const {
   const std::wstring wide = WideFromGbk(path);

@@ -1,0 +1,36 @@
+// Private window messages, timers and registered messages of the main frame, in one
+// place.
+#pragma once
+
+#include <windows.h>
+
+namespace ui {
+
+// Posted once by the creation step: completes the command bar.
+constexpr UINT kCompleteCommandBar = (WM_USER + 2);  // 1026
+// Enter the room remembered at login.
+constexpr UINT kEnterRememberedRoom = (WM_USER + 501);  // 1525
+// Received and ignored.
+constexpr UINT kIgnoredMessage = (WM_USER + 502);  // 1526
+// Reload the catalogue files: wParam 2 when "mavogame.dat" changed plus 1 when
+// "gamelist.dat" changed, lParam 1.
+constexpr UINT kReloadCatalogue = (WM_USER + 503);  // 1527
+// Open the login dialog; wParam non-zero asks it to submit at once.
+constexpr UINT kOpenLoginDialog = (WM_USER + 504);  // 1528
+// The command bar asks for one of its popups (wParam: the index).
+constexpr UINT kOpenMenuMessage = (WM_APP + 1);
+
+// Timers of the main frame.
+constexpr UINT_PTR kSecondTimer = 1000;     // every second; no effect in the frame itself
+constexpr UINT_PTR kHeartbeatTimer = 1001;  // every 60 seconds: the room heartbeat
+constexpr UINT_PTR kTopStripTimer = 1002;   // once, 5 seconds after start: the top strip's page
+
+// Names of the registered messages.
+inline constexpr wchar_t kWaitCancelMessageName[] = L"MavoGame_WaitDlgCancelMsg";
+inline constexpr wchar_t kInstallNotifyMessageName[] = L"GameMavoInstallNewGameNotify";
+
+// The registered message numbers (registered on first use; the same in every process).
+UINT WaitCancelMessage();
+UINT InstallNotifyMessage();
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+// Resource numbers of Qorvix.exe, shared by res/Qorvix.rc and the code.
+#pragma once
+
+// Icon and window menu of the main frame.
+#define IDR_MAINFRAME 128
+// Bitmaps: the main tool bar's eight 48-pixel images, the user card's picture before login.
+#define IDB_MAIN_TOOLBAR 355
+#define IDB_USER_CARD 370
+
+// Dialogs.
+#define IDD_ABOUTBOX 100
+#define IDD_WAIT 105
+#define IDD_LOGIN 130
+
+// The waiting box's progress bar.
+#define IDC_WAIT_PROGRESS 1003
+
+// The login dialog's controls.
+#define IDC_LOGIN_PASSWORD 1001
+#define IDC_LOGIN_DELETE 1002
+#define IDC_LOGIN_REMEMBER 1003
+#define IDC_LOGIN_REGISTER 1072
+#define IDC_LOGIN_SERVER 1107
+#define IDC_LOGIN_ACCOUNT 1146
+#define IDC_LOGIN_PICTURE 1271
+
+// The main tool bar: command number = string number.
+#define ID_TOOL_LOGIN 129
+#define ID_TOOL_BANK 130
+#define ID_TOOL_SETTINGS 131
+#define ID_TOOL_HOME 132
+#define ID_TOOL_SHOP 133
+#define ID_TOOL_TOPUP 134
+#define ID_TOOL_ITEMS 135
+#define ID_TOOL_TOURNAMENT 139
+
+// The room tool bar's commands, passed on by the room window.
+#define ID_ROOM_AUTOMATCH 32784
+#define ID_ROOM_REPLAY 32785
+#define ID_ROOM_RANKINGS 32787
+
+// The framework's commands of the window menu.
+#define ID_APP_ABOUT 0xE140
+#define ID_APP_EXIT 0xE141
+#define ID_VIEW_TOOLBAR 0xE800
+#define ID_VIEW_STATUS_BAR 0xE801
+
+// Other texts.
+#define IDS_READY 0xE001
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -1,0 +1,322 @@
+// The lobby's Win32 pieces that work without the program around them: the text boundary,
+// the waiting box and the login dialog, driven in-process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CrashReport.h"
+#include "LoginDialog.h"
+#include "Messages.h"
+#include "Text.h"
+#include "WaitDialog.h"
+#include "Window.h"
+#include "resource.h"
+
+namespace ui {
+namespace {
+
+class UiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(RegisterWindowClasses(GetModuleHandleW(nullptr))); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+// ---------------------------------------------------------------- text
+
+TEST(TextBoundary, ConvertsThroughCodePage936) {
+  const struct {
+    std::string gbk;
+    std::wstring wide;
+  } cases[] = {
+      {"", L""},
+      {"abc", L"abc"},
+      {"麦沃游戏", L"\x9EA6\x6C83\x6E38\x620F"},
+      {"誠", L"\x8AA0"},  // trail byte 0x5C, the code of "\"
+      {"帐号:a1", L"\x5E10\x53F7:a1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Wide(c.gbk), c.wide) << c.gbk;
+    EXPECT_EQ(Gbk(c.wide), c.gbk) << c.gbk;
+  }
+}
+
+TEST(TextBoundary, PathsTurnSlashesButKeepCharacters) {
+  // "誠" ends in 0x5C: only the real separators change.
+  EXPECT_EQ(WidePath("C:/游戏/誠/ad/a.bmp"), L"C:\\\x6E38\x620F\\\x8AA0\\ad\\a.bmp");
+  EXPECT_EQ(Format("%s:%d", "麦沃币", 0), "麦沃币:0");
+}
+
+TEST(TextBoundary, WindowTextRoundTrips) {
+  HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetText(w, "正在获取更新信息,请稍候...");
+  EXPECT_EQ(GetText(w), "正在获取更新信息,请稍候...");
+  DestroyWindow(w);
+}
+
+// ---------------------------------------------------------------- crash reporting
+
+TEST(CrashReporter, WritesAMinidumpIntoTheProgramDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "qorvix-crash-test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(nullptr);
+  SetUnhandledExceptionFilter(before);
+  {
+    CrashReporter reporter(Gbk(dir.wstring()) + "/");
+    // The filter as the system would call it, with this thread's own state.
+    LPTOP_LEVEL_EXCEPTION_FILTER filter = SetUnhandledExceptionFilter(nullptr);
+    SetUnhandledExceptionFilter(filter);
+    ASSERT_NE(filter, before);
+    CONTEXT context = {};
+    RtlCaptureContext(&context);
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    EXCEPTION_POINTERS pointers = {&record, &context};
+    EXPECT_EQ(filter(&pointers), EXCEPTION_EXECUTE_HANDLER);
+  }
+  // Removing it puts the previous filter back.
+  LPTOP_LEVEL_EXCEPTION_FILTER after = SetUnhandledExceptionFilter(nullptr);
+  SetUnhandledExceptionFilter(after);
+  EXPECT_EQ(after, before);
+
+  int dumps = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::wstring name = entry.path().filename().wstring();
+    if (name.rfind(L"crash-", 0) != 0 || entry.path().extension() != L".dmp") continue;
+    ++dumps;
+    std::ifstream in(entry.path(), std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "MDMP") << "a minidump";
+  }
+  EXPECT_EQ(dumps, 1);
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- waiting box
+
+class Owner {
+ public:
+  Owner() {
+    hwnd_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                            nullptr);
+  }
+  ~Owner() { DestroyWindow(hwnd_); }
+  HWND Hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+bool TakePosted(HWND window, UINT message) {
+  MSG m;
+  return PeekMessageW(&m, window, message, message, PM_REMOVE) != 0;
+}
+
+TEST(WaitBox, DisablesItsOwnerAndPostsTheCancelMessage) {
+  Owner owner;
+  WaitDialog box;
+  ASSERT_TRUE(box.Show(owner.Hwnd(), "正在加载游戏数据,请稍候...", true, false));
+  EXPECT_FALSE(IsWindowEnabled(owner.Hwnd()));
+  EXPECT_NE(FindWindowExW(box.Hwnd(), nullptr, kWaitBandClass, nullptr), nullptr) << "the band replaces the bar";
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(box.Hwnd(), IDC_WAIT_PROGRESS)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(box.Hwnd(), IDCANCEL)));
+
+  SendMessageW(box.Hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(box.Cancelled());
+  EXPECT_TRUE(TakePosted(owner.Hwnd(), WaitCancelMessage()));
+  EXPECT_TRUE(box.IsShown()) << "the owner decides when the box goes";
+
+  box.Destroy();
+  EXPECT_FALSE(box.IsShown());
+  EXPECT_TRUE(IsWindowEnabled(owner.Hwnd()));
+}
+
+TEST(WaitBox, WithoutCancelNothingIsPostedAndADisabledOwnerStaysDisabled) {
+  Owner owner;
+  EnableWindow(owner.Hwnd(), FALSE);
+  WaitDialog box;
+  ASSERT_TRUE(box.Show(owner.Hwnd(), "正在更新程序,请稍候...", false, true));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(box.Hwnd(), IDCANCEL)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(box.Hwnd(), IDC_WAIT_PROGRESS)));
+  SendMessageW(box.Hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_FALSE(box.Cancelled());
+  EXPECT_FALSE(TakePosted(owner.Hwnd(), WaitCancelMessage()));
+  // A second Show replaces the first box: at most one.
+  HWND first = box.Hwnd();
+  ASSERT_TRUE(box.Show(owner.Hwnd(), "再一次", false, false));
+  EXPECT_FALSE(IsWindow(first));
+  box.Destroy();
+  EXPECT_FALSE(IsWindowEnabled(owner.Hwnd())) << "it was not the box that disabled it";
+}
+
+// ---------------------------------------------------------------- login dialog
+
+// Drives a modal dialog from a thread timer: each step runs once the previous one is
+// done; a step returns false to be tried again on the next tick.
+class DialogScript {
+ public:
+  using Step = std::function<bool()>;
+  explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 30, &DialogScript::Tick);
+  }
+  ~DialogScript() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool Finished() const { return next_ == steps_.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    DialogScript* self = current_;
+    if (!self || self->running_) return;
+    // A step may open a message box, whose loop ticks again: no step runs inside one.
+    self->running_ = true;
+    if (++self->ticks_ > 300) {
+      // Something never appeared: close whatever is up so the test ends.
+      if (HWND box = FindWindowW(L"#32770", nullptr)) EndDialog(box, IDCANCEL);
+    } else if (self->next_ < self->steps_.size() && self->steps_[self->next_]()) {
+      ++self->next_;
+    }
+    self->running_ = false;
+  }
+
+  static DialogScript* current_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int ticks_ = 0;
+  bool running_ = false;
+  UINT_PTR timer_ = 0;
+};
+DialogScript* DialogScript::current_ = nullptr;
+
+HWND LoginWindow() { return FindWindowW(L"#32770", Wide("登录").c_str()); }
+
+// The text of the message box with this caption (Wine and Windows keep it in static 65535).
+std::string MessageText(HWND box) { return GetText(GetDlgItem(box, 0xFFFF)); }
+
+LoginDialogData SampleData() {
+  LoginDialogData data;
+  data.accounts = {{"alice", true, true}, {"bob", false, false}};
+  data.servers = {{3, "电信一区", "10.0.0.3"}, {4, "网通一区", "10.0.0.4"}};
+  data.lastLobbyServer = "10.0.0.4";
+  data.defaultHost = "127.0.0.1";
+  data.passwordPlaceholder = "********************";
+  return data;
+}
+
+TEST(LoginDialog, RememberedAccountUsesItsPasswordWithoutShowingIt) {
+  Owner owner;
+  LoginDialogData data = SampleData();
+  std::string shownPassword;
+  bool rememberTicked = false;
+  DialogScript script({[&] {
+    HWND dialog = LoginWindow();
+    if (!dialog) return false;
+    shownPassword = GetText(GetDlgItem(dialog, IDC_LOGIN_PASSWORD));
+    rememberTicked = IsDlgButtonChecked(dialog, IDC_LOGIN_REMEMBER) == BST_CHECKED;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  ASSERT_TRUE(ShowLoginDialog(owner.Hwnd(), data));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(shownPassword, "********************");
+  EXPECT_TRUE(rememberTicked);
+  EXPECT_EQ(data.account, "alice");
+  EXPECT_TRUE(data.useRememberedPassword);
+  EXPECT_EQ(data.password, "");
+  EXPECT_TRUE(data.remember);
+  EXPECT_EQ(data.host, "10.0.0.4") << "the entry of the last lobby server";
+  EXPECT_EQ(data.serverId, 4);
+}
+
+TEST(LoginDialog, TypedPasswordAndTypedHost) {
+  Owner owner;
+  LoginDialogData data = SampleData();
+  DialogScript script({[&] {
+    HWND dialog = LoginWindow();
+    if (!dialog) return false;
+    // Choose bob: no remembered password, so the field empties and the tick goes.
+    HWND accounts = GetDlgItem(dialog, IDC_LOGIN_ACCOUNT);
+    SendMessageW(accounts, CB_SETCURSEL, 1, 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_ACCOUNT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(accounts));
+    EXPECT_EQ(GetText(GetDlgItem(dialog, IDC_LOGIN_PASSWORD)), "");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_LOGIN_REMEMBER), static_cast<UINT>(BST_UNCHECKED));
+    SetText(GetDlgItem(dialog, IDC_LOGIN_PASSWORD), "pw123");
+    SetText(GetDlgItem(dialog, IDC_LOGIN_SERVER), "192.168.0.9");
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  ASSERT_TRUE(ShowLoginDialog(owner.Hwnd(), data));
+  EXPECT_EQ(data.account, "bob");
+  EXPECT_FALSE(data.useRememberedPassword);
+  EXPECT_EQ(data.password, "pw123");
+  EXPECT_FALSE(data.remember);
+  EXPECT_EQ(data.host, "192.168.0.9");
+  EXPECT_EQ(data.serverId, 0);
+}
+
+TEST(LoginDialog, DeleteAsksThenEmptyAccountIsRefused) {
+  Owner owner;
+  LoginDialogData data = SampleData();
+  data.servers.clear();  // the default host then fills the server box
+  std::vector<std::string> deleted;
+  data.deleteAccount = [&](const std::string& account) { deleted.push_back(account); };
+  std::string question, refusal, serverText;
+  DialogScript script({
+      [&] {
+        HWND dialog = LoginWindow();
+        if (!dialog) return false;
+        serverText = GetText(GetDlgItem(dialog, IDC_LOGIN_SERVER));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_DELETE, BN_CLICKED), 0);
+        return true;
+      },
+      [&] {
+        HWND box = FindWindowW(L"#32770", Wide("提示").c_str());
+        if (!box) return false;
+        question = MessageText(box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        return true;
+      },
+      [&] {
+        HWND dialog = LoginWindow();
+        if (!dialog || FindWindowW(L"#32770", Wide("提示").c_str())) return false;
+        // bob is left, selected; now clear the account and press OK.
+        EXPECT_EQ(GetText(GetDlgItem(dialog, IDC_LOGIN_ACCOUNT)), "bob");
+        SetText(GetDlgItem(dialog, IDC_LOGIN_ACCOUNT), "");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      },
+      [&] {
+        HWND box = FindWindowW(L"#32770", Wide("提示").c_str());
+        if (!box) return false;
+        refusal = MessageText(box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      },
+      [&] {
+        HWND dialog = LoginWindow();
+        if (!dialog || FindWindowW(L"#32770", Wide("提示").c_str())) return false;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+      },
+  });
+  EXPECT_FALSE(ShowLoginDialog(owner.Hwnd(), data));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(serverText, "127.0.0.1");
+  EXPECT_EQ(question, "确定要把帐号 alice 从列表里删除吗?");
+  EXPECT_EQ(deleted, std::vector<std::string>{"alice"});
+  EXPECT_EQ(refusal, "帐号不能为空!");
+}
+
+}  // namespace
+}  // namespace ui
