@@ -45,6 +45,13 @@ class LoginDialog {
       case WM_INITDIALOG:
         OnInitDialog();
         return TRUE;
+      case WM_PAINT:
+        // The default painting goes on; this only tells the owner once.
+        if (!paintedTold_ && data_.painted) {
+          paintedTold_ = true;
+          data_.painted();
+        }
+        return FALSE;
       case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return TRUE;
@@ -307,6 +314,7 @@ class LoginDialog {
   std::string link_;
   int selectedServer_ = -1;
   bool useRemembered_ = false;
+  bool paintedTold_ = false;
   std::string rememberedAccount_;
 };
 

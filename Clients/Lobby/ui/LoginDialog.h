@@ -40,6 +40,9 @@ struct LoginDialogData {
   // Registers a new account; true with the new account and password filled in. Empty
   // while registration is not available.
   std::function<bool(std::string& account, std::string& password)> registerAccount;
+  // Called once, when the dialog has painted for the first time (work that waits for the
+  // dialog to be on the screen starts from here). May be empty.
+  std::function<void()> painted;
 
   // Outputs, on OK.
   std::string account;

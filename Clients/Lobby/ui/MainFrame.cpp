@@ -165,10 +165,9 @@ bool MainFrame::OnCreate() {
   if (!commandBar_.Create(Hwnd(), kCommandBarId, LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(IDR_MAINFRAME)))) {
     return false;
   }
-  // 2. Sounds, when the audio system works on this window.
-  if (IAudioSys* audio = app_.Audio(); audio && audio->Init(Hwnd())) {
-    for (const char* sound : {"beep.wav", "info.wav", "ask.wav"}) app_.LoadArchiveSound(sound);
-  }
+  // 2. The sounds (and the chat's rich-edit library) wait until the login dialog is on
+  // the screen (ArmDeferredStart): nothing plays them before, and starting the audio
+  // costs a noticeable part of the start-up.
   // 3. The head pictures by sex.
   app_.LoadArchivePicture("0head.bmp", false);
   app_.LoadArchivePicture("1head.bmp", false);
@@ -209,6 +208,22 @@ void MainFrame::OnCloseRequest() {
   DestroyWindow(Hwnd());
 }
 
+void MainFrame::ArmDeferredStart() {
+  if (deferredStartArmed_) return;
+  deferredStartArmed_ = true;
+  // Timers come after painting: the dialog's controls are drawn first.
+  SetTimer(Hwnd(), kDeferredStartTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void MainFrame::OnDeferredStart() {
+  // Sounds, when the audio system works on this window.
+  if (IAudioSys* audio = app_.Audio(); audio && audio->Init(Hwnd())) {
+    for (const char* sound : {"beep.wav", "info.wav", "ask.wav"}) app_.LoadArchiveSound(sound);
+  }
+  // The rich-edit library for the chat controls; it stays loaded while the window lives.
+  richEdit_.Reset(LoadLibraryW(L"RICHED20.DLL"));
+}
+
 void MainFrame::OnCompleteCommandBar() {
   commandBar_.Check(ID_VIEW_TOOLBAR, showToolBar_);
   commandBar_.Check(ID_VIEW_STATUS_BAR, showStatusBar_);
@@ -223,6 +238,7 @@ void MainFrame::OnDestroy() {
   KillTimer(Hwnd(), kSecondTimer);
   KillTimer(Hwnd(), kHeartbeatTimer);
   KillTimer(Hwnd(), kTopStripTimer);
+  KillTimer(Hwnd(), kDeferredStartTimer);
   if (IAudioSys* audio = app_.Audio()) audio->Term();
   // A moment for pending socket closes to leave, as the lobby always did.
   Sleep(100);
@@ -231,6 +247,10 @@ void MainFrame::OnDestroy() {
 
 void MainFrame::OnTimer(UINT_PTR id) {
   switch (id) {
+    case kDeferredStartTimer:
+      KillTimer(Hwnd(), kDeferredStartTimer);
+      OnDeferredStart();
+      break;
     case kTopStripTimer: {
       KillTimer(Hwnd(), kTopStripTimer);
       const std::string page = catalogue_.topBarAdvert.present && !catalogue_.topBarAdvert.url.empty()

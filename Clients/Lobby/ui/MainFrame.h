@@ -31,6 +31,7 @@
 #include "CommandBar.h"
 #include "GameCatalogue.h"
 #include "GameListView.h"
+#include "Guards.h"
 #include "InstallWatcher.h"
 #include "LobbyEnvironment.h"
 #include "LoginDialog.h"
@@ -173,6 +174,10 @@ class MainFrame : public Window,
   void OnCompleteCommandBar();
   void OnDestroy();
   void OnTimer(UINT_PTR id);
+  // The start-up work that waits for the login dialog to be on the screen: armed once,
+  // when the dialog first paints; a timer runs it after the rest of the painting.
+  void ArmDeferredStart();
+  void OnDeferredStart();
   void OnWaitBoxCancelled();
   void OnInstallNotify();
   void OnReloadCatalogue(WPARAM changes);
@@ -236,6 +241,9 @@ class MainFrame : public Window,
   HWND roomView_ = nullptr;
   WaitDialog waitBox_;
   settings::InstallWatcher installWatcher_;
+  // The rich-edit library of the chat controls, loaded by the deferred start-up step.
+  Library richEdit_;
+  bool deferredStartArmed_ = false;
 };
 
 }  // namespace ui

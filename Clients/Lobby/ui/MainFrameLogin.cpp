@@ -105,6 +105,7 @@ void MainFrame::FillLoginDialogData(LoginDialogData& data) {
     if (!path.empty()) data.ads.push_back({path, ad.url});
   }
   data.smallIcon = app_.SmallIcon();
+  data.painted = [this] { ArmDeferredStart(); };
 }
 
 void MainFrame::OnLoginAccepted(const LoginDialogData& data) {

@@ -24,6 +24,9 @@ constexpr UINT kOpenMenuMessage = (WM_APP + 1);
 constexpr UINT_PTR kSecondTimer = 1000;     // every second; no effect in the frame itself
 constexpr UINT_PTR kHeartbeatTimer = 1001;  // every 60 seconds: the room heartbeat
 constexpr UINT_PTR kTopStripTimer = 1002;   // once, 5 seconds after start: the top strip's page
+// Once, set when the login dialog first paints (timers come after painting): the
+// start-up work the login dialog does not need.
+constexpr UINT_PTR kDeferredStartTimer = 1003;
 
 // Names of the registered messages.
 inline constexpr wchar_t kWaitCancelMessageName[] = L"MavoGame_WaitDlgCancelMsg";

@@ -23,6 +23,40 @@ const CLSID kWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 
 const CLSID kHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
 
 constexpr int kOpenButtonId = 100;
+
+// A BSTR made with oleaut32.dll, which is loaded here on first use: only a working browser
+// needs one, and the library costs start-up time when imported.
+class Bstr {
+ public:
+  explicit Bstr(const std::wstring& text) {
+    if (const Api& api = TheApi(); api.alloc) value_ = api.alloc(text.c_str());
+  }
+  ~Bstr() {
+    if (value_) TheApi().free(value_);
+  }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR Get() const { return value_; }
+
+ private:
+  struct Api {
+    BSTR(WINAPI* alloc)(const OLECHAR*) = nullptr;
+    void(WINAPI* free)(BSTR) = nullptr;
+  };
+  static const Api& TheApi() {
+    static const Api api = [] {
+      Api a;
+      if (HMODULE oleaut = LoadLibraryW(L"oleaut32.dll")) {  // kept for the process's life
+        a.alloc = reinterpret_cast<decltype(a.alloc)>(reinterpret_cast<void*>(GetProcAddress(oleaut, "SysAllocString")));
+        a.free = reinterpret_cast<decltype(a.free)>(reinterpret_cast<void*>(GetProcAddress(oleaut, "SysFreeString")));
+        if (!a.free) a.alloc = nullptr;
+      }
+      return a;
+    }();
+    return api;
+  }
+  BSTR value_ = nullptr;
+};
 constexpr char kOpenInBrowser[] = "在浏览器中打开";
 
 }  // namespace
@@ -226,11 +260,9 @@ void WebView::UseFallbackPanel() {
 void WebView::Navigate(const std::string& address) {
   address_ = address;
   if (browser_) {
-    BSTR url = SysAllocString(Wide(address).c_str());
-    VARIANT empty;
-    VariantInit(&empty);
-    const HRESULT hr = browser_->Navigate(url, &empty, &empty, &empty, &empty);
-    SysFreeString(url);
+    const Bstr url(Wide(address));
+    VARIANT empty = {};  // VT_EMPTY
+    const HRESULT hr = url.Get() ? browser_->Navigate(url.Get(), &empty, &empty, &empty, &empty) : E_OUTOFMEMORY;
     if (SUCCEEDED(hr)) return;
     UseFallbackPanel();
   }

@@ -68,9 +68,9 @@ int RunLobby(HINSTANCE instance) {
   reporter->SetLog(app.Log());
   app.LogLine("lobby started");
 
-  // 6, 7.
+  // 6. (7, the rich-edit library, is loaded by the main window once the login dialog is
+  // up, and freed with the window.)
   auto dummies = MakeDummyAllocations();
-  ui::Library richEdit(LoadLibraryW(L"RICHED20.DLL"));
 
   // 8.
   int exitCode = 0;
@@ -92,7 +92,6 @@ int RunLobby(HINSTANCE instance) {
   }
 
   // 9.
-  richEdit.Reset();
   reporter.reset();
   dummies.clear();
   flow::CloseMainConnection();

@@ -297,9 +297,18 @@ void Driver::Start(const Command& c) {
   PROCESS_INFORMATION info = {};
   LARGE_INTEGER before;
   QueryPerformanceCounter(&before);
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      dir.empty() ? nullptr : dir.c_str(), &startup, &info)) {
-    Fail("cannot start " + c.args[0] + ": " + ErrorText(GetLastError()));
+  // A heavily loaded Wine sometimes refuses a process start with ERROR_INTERNAL_ERROR
+  // (1359) before the program runs at all; that start is tried again, a few times.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       dir.empty() ? nullptr : dir.c_str(), &startup, &info)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3) Fail("cannot start " + c.args[0] + ": " + ErrorText(error));
+    Say("start of " + c.args[0] + " refused by the system (" + ErrorText(error) + "), trying again");
+    ::Sleep(500);
+    QueryPerformanceCounter(&before);
   }
   mark_ = before;
   CloseHandle(info.hThread);

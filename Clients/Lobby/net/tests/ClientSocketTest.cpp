@@ -12,6 +12,7 @@
 #include "ClientSocket.h"
 #include "LinkMessages.h"
 #include "ProxyRegistry.h"
+#include "MessagePump.h"
 
 namespace net {
 namespace {
@@ -21,20 +22,7 @@ uint16_t PortOf(const char* name) {
   return v ? static_cast<uint16_t>(std::atoi(v)) : 0;
 }
 
-// Runs the message loop until done() or a generous time-out (a failure guard only).
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
-  return true;
-}
+using winutil::PumpUntil;
 
 void SetProxy(int enabled, int type = 5, uint16_t port = 0, const char* user = "", const char* password = "") {
   ProxySettings p;

@@ -11,23 +11,14 @@
 #include "LockedFile.h"
 #include "ProfileFile.h"
 #include "TempDir.h"
+#include "MessagePump.h"
 
 namespace settings {
 namespace {
 
 const char kChinese[] = "麦沃游戏 大厅";
 
-// Runs the thread's message loop until done() or a generous time-out (a failure guard only).
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
-  return true;
-}
+using winutil::PumpUntil;
 
 TEST(ProfileFile, RoundTripsGbkAndAgreesWithThePortableStore) {
   TempDir dir;

@@ -15,6 +15,7 @@
 #include "LinkMessages.h"
 #include "LoginMessages.h"
 #include "ProxyRegistry.h"
+#include "MessagePump.h"
 
 namespace flow {
 namespace {
@@ -24,20 +25,7 @@ uint16_t LobbyPort() {
   return v ? static_cast<uint16_t>(std::atoi(v)) : 0;
 }
 
-// Runs the message loop until done() or a generous time-out (a failure guard only).
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
+using winutil::PumpUntil;
 
 struct Packet {
   uint16_t code;
