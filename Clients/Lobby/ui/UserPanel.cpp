@@ -45,13 +45,10 @@ LRESULT UserCard::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void UserCard::OnPaint() {
-  PaintScope paint(Hwnd());
-  const RECT client = ClientRect(Hwnd());
   // Off screen first: painters draw in several steps.
-  MemoryDc memory(paint.Dc());
-  Bitmap canvas(CreateCompatibleBitmap(paint.Dc(), Width(client), Height(client)));
-  Selected selectedCanvas(memory.Dc(), canvas.Get());
-  HDC dc = memory.Dc();
+  BufferedPaint paint(Hwnd());
+  const RECT& client = paint.Client();
+  HDC dc = paint.Dc();
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const bool drawn = painter_ && painter_(dc, client);
   if (!drawn && beforeLogin_) {
@@ -66,7 +63,6 @@ void UserCard::OnPaint() {
   // The card's edge.
   Brush edge(CreateSolidBrush(RGB(0xA0, 0xB4, 0xCC)));
   FrameRect(dc, &client, edge.Get());
-  BitBlt(paint.Dc(), 0, 0, Width(client), Height(client), dc, 0, 0, SRCCOPY);
 }
 
 // ---------------------------------------------------------------- link picture

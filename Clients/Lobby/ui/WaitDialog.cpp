@@ -58,13 +58,10 @@ LRESULT WaitBandWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void WaitBandWindow::OnPaint() {
-  PaintScope paint(Hwnd());
-  const RECT client = ClientRect(Hwnd());
   // Drawn off screen, then copied: the band moves twenty times a second.
-  MemoryDc memory(paint.Dc());
-  Bitmap canvas(CreateCompatibleBitmap(paint.Dc(), Width(client), Height(client)));
-  Selected selectedCanvas(memory.Dc(), canvas.Get());
-  HDC dc = memory.Dc();
+  BufferedPaint paint(Hwnd());
+  const RECT& client = paint.Client();
+  HDC dc = paint.Dc();
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   const int bandWidth = Width(client) / 2;
@@ -84,7 +81,6 @@ void WaitBandWindow::OnPaint() {
     RECT r = client;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
-  BitBlt(paint.Dc(), 0, 0, Width(client), Height(client), dc, 0, 0, SRCCOPY);
 }
 
 // ---------------------------------------------------------------- the box

@@ -25,12 +25,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool RegisterWindowClasses(HINSTANCE instance) {
-  struct ClassSpec {
+  struct WindowClass {
     const wchar_t* name;
     UINT style;
     int background;  // system colour + 1, or 0 for none
   };
-  const ClassSpec specs[] = {
+  const WindowClass classes[] = {
       {kFrameClass, 0, 0},
       {kPaneClass, CS_HREDRAW | CS_VREDRAW, 0},
       {kWebViewClass, CS_HREDRAW | CS_VREDRAW, 0},
@@ -40,16 +40,16 @@ bool RegisterWindowClasses(HINSTANCE instance) {
       {kWebDialogClass, 0, COLOR_BTNFACE + 1},
   };
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(128));
-  for (const ClassSpec& spec : specs) {
+  for (const WindowClass& cls : classes) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.style = spec.style;
+    wc.style = cls.style;
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = spec.background ? reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(spec.background)) : nullptr;
-    wc.lpszClassName = spec.name;
-    if (spec.name == kFrameClass || spec.name == kWebDialogClass) wc.hIcon = icon;
+    wc.hbrBackground = cls.background ? reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(cls.background)) : nullptr;
+    wc.lpszClassName = cls.name;
+    if (cls.name == kFrameClass || cls.name == kWebDialogClass) wc.hIcon = icon;
     if (!RegisterClassExW(&wc)) return false;
   }
   return true;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "Guards.h"
+
 namespace ui {
 
 // Registers the window classes of the lobby's own windows (frame, panes, web views, user
@@ -71,6 +73,30 @@ void MoveTo(HWND window, const RECT& bounds, bool repaint = true);
 RECT ClientRect(HWND window);
 int Width(const RECT& r);
 int Height(const RECT& r);
+
+// A WM_PAINT drawn off screen and copied to the window when the scope ends, so that a
+// picture made in several steps never flickers. Draw into Dc(), within Client().
+class BufferedPaint {
+ public:
+  explicit BufferedPaint(HWND window)
+      : paint_(window),
+        client_(ClientRect(window)),
+        memory_(paint_.Dc()),
+        canvas_(CreateCompatibleBitmap(paint_.Dc(), Width(client_), Height(client_))),
+        selected_(memory_.Dc(), canvas_.Get()) {}
+  ~BufferedPaint() { BitBlt(paint_.Dc(), 0, 0, Width(client_), Height(client_), memory_.Dc(), 0, 0, SRCCOPY); }
+  BufferedPaint(const BufferedPaint&) = delete;
+  BufferedPaint& operator=(const BufferedPaint&) = delete;
+  HDC Dc() const { return memory_.Dc(); }
+  const RECT& Client() const { return client_; }
+
+ private:
+  PaintScope paint_;
+  RECT client_;
+  MemoryDc memory_;
+  Bitmap canvas_;
+  Selected selected_;
+};
 
 // Window class names of the lobby.
 inline constexpr wchar_t kFrameClass[] = L"QorvixMainFrame";
