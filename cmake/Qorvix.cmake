@@ -33,6 +33,13 @@ function(qorvix_core_library name)
   qorvix_runtime(${name})
 endfunction()
 
+# Definitions that hold paths of this checkout or its build trees go on the one source file
+# that uses them: the compiler cache cannot make such values relative, so a clone in
+# another folder recompiles that file only, not its whole target.
+function(qorvix_path_definitions source)
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
+endfunction()
+
 # A GoogleTest executable. Native ones run directly; Windows ones run under wine64 through
 # the launcher, inside the wine fixture that starts Xvfb and the prefix. The 32-bit tree
 # builds them (so they compile for the release target) but cannot run them.

@@ -37,24 +37,22 @@ FeedResult Feed(SocksHandshake& h, const Bytes& input, bool byteByByte) {
   return r;
 }
 
+// Reserved first: appending to a vector without room makes GCC 12 at -O3 see a memcpy
+// out of bounds that cannot happen (-Warray-bounds).
 Bytes Concat(std::initializer_list<Bytes> parts) {
+  size_t size = 0;
+  for (const Bytes& p : parts) size += p.size();
   Bytes all;
+  all.reserve(size);
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
 const Bytes kOffer = {5, 2, 0, 2};  // what the lobby always offers: none and user/password
-Bytes Connect5(Bytes address, uint8_t type = 1, uint8_t command = 1) {
-  Bytes r = {5, command, 0, type};
-  r.insert(r.end(), address.begin(), address.end());
-  r.insert(r.end(), {0x1F, 0x90});  // port 8080
-  return r;
+Bytes Connect5(const Bytes& address, uint8_t type = 1, uint8_t command = 1) {
+  return Concat({{5, command, 0, type}, address, {0x1F, 0x90}});  // port 8080
 }
-Bytes Name(const std::string& s) {
-  Bytes r = {static_cast<uint8_t>(s.size())};
-  r.insert(r.end(), s.begin(), s.end());
-  return r;
-}
+Bytes Name(const std::string& s) { return Concat({{static_cast<uint8_t>(s.size())}, Bytes(s.begin(), s.end())}); }
 Bytes Auth(const std::string& user, const std::string& password) {
   return Concat({{1}, Name(user), Name(password)});
 }
