@@ -21,25 +21,36 @@ class ProfileSettings : public SettingsSource {
                    const std::string& defaultValue, size_t capacity = 260) const override;
 };
 
-// A picture read by GDI+. The bitmap keeps its file open while it lives.
+// A picture for GDI+: either decoded already, or a BMP or PNG file whose headers were
+// checked and which GDI+ decodes when it is first drawn. A decoded bitmap keeps its file
+// open while it lives.
 class GdiPlusPicture : public Picture {
  public:
-  explicit GdiPlusPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
-  Size Dimensions() const override;
-  Gdiplus::Bitmap& Bitmap() const { return *bitmap_; }
+  explicit GdiPlusPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap);
+  GdiPlusPicture(std::wstring path, Size size) : path_(std::move(path)), size_(size) {}
+  Size Dimensions() const override { return size_; }
+  // The bitmap, decoded on the first call; null when GDI+ cannot read the file after all
+  // (it changed since it was checked, or its compressed data is damaged).
+  Gdiplus::Bitmap* Bitmap() const;
 
  private:
-  std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+  std::wstring path_;
+  Size size_;
+  mutable std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+  mutable bool decoded_ = false;
 };
 
-// Reads picture files (BMP, PNG, ...) with GDI+, which the caller has started and shuts
-// down only after every picture is gone. Paths are GBK (code page 936).
+// Reads picture files with GDI+, which the caller has started and shuts down only after
+// every picture is gone. Paths are GBK (code page 936). BMP and PNG files are checked
+// without decoding (a damaged one is not loaded) and decoded when drawn; files of other
+// kinds are decoded at once.
 class GdiPlusPictureLoader : public PictureLoader {
  public:
   std::unique_ptr<Picture> Load(const std::string& path) const override;
 };
 
-// The GDI+ bitmap of a picture made by GdiPlusPictureLoader; null for null or another kind.
+// The GDI+ bitmap of a picture made by GdiPlusPictureLoader (decoding it on first use);
+// null for null, another kind, or a file GDI+ cannot read.
 Gdiplus::Bitmap* BitmapOf(const Picture* picture);
 
 // Receives a line for the lobby log.
