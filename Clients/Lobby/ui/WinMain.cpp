@@ -78,7 +78,8 @@ int RunLobby(HINSTANCE instance) {
     ui::MainFrame frame(app);
     if (frame.Create()) {
       ShowWindow(frame.Hwnd(), SW_SHOWNORMAL);
-      UpdateWindow(frame.Hwnd());
+      // No UpdateWindow: the frame paints from the dialog's message loop, so the login
+      // dialog does not wait for the frame's first paint.
       frame.OpenLoginDialog(false);
       MSG message;
       int got;
