@@ -16,9 +16,7 @@
 #include "MavoDraw.h"
 #include "Resona.h"
 
-#ifndef QORVIX_ARTWORK_DIR
-#error "QORVIX_ARTWORK_DIR names the generated artwork"
-#endif
+#include "BuildPaths.h"  // QORVIX_ARTWORK_DIR: the generated artwork
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "Crc32.h"
 #include "CurlTransfer.h"
 #include "PosixFiles.h"

@@ -8,9 +8,7 @@
 
 #include "Wav.h"
 
-#ifndef RESONA_TEST_DATA
-#error "RESONA_TEST_DATA names the fixture folder"
-#endif
+#include "BuildPaths.h"  // RESONA_TEST_DATA: the fixture folder
 
 namespace resona {
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Artwork.h"
+#include "BuildPaths.h"
 #include "Bmp.h"
 #include "Cards.h"
 #include "Pak.h"

@@ -10,9 +10,7 @@
 #include "LoginMessages.h"
 #include "PacketLog.h"
 
-#ifndef DEVSERVER_DEMO_DATA
-#define DEVSERVER_DEMO_DATA ""
-#endif
+#include "BuildPaths.h"  // DEVSERVER_DEMO_DATA: the demo data folder of the source tree
 
 namespace devserver {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "Harness.h"
 #include "LinkClient.h"

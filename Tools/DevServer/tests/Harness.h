@@ -1,6 +1,6 @@
 // Starting the dev server and the test proxy for a test, and the probe record that the
-// echo role sends back. Include only in test files built with DEVSERVER_BIN and
-// SOCKSPROXY_BIN defined.
+// echo role sends back. Include only in tests whose build gives the peers' paths
+// (qorvix_build_paths: DEVSERVER_BIN, SOCKSPROXY_BIN).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "Fields.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "Harness.h"
 #include "LinkClient.h"

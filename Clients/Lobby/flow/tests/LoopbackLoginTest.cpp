@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "FakePorts.h"
 #include "GameCatalogue.h"

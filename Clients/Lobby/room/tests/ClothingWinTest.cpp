@@ -16,9 +16,7 @@
 #include "DibCanvas.h"
 #include "UserCard.h"
 
-#ifndef QORVIX_DIST_DIR
-#error "QORVIX_DIST_DIR names the program directory the build lays out"
-#endif
+#include "BuildPaths.h"  // QORVIX_DIST_DIR: the program directory the build lays out
 
 namespace room::win {
 namespace {

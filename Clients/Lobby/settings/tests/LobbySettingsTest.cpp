@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "BuildPaths.h"
 #include "LobbySettings.h"
 #include "TempDir.h"
 
