@@ -183,21 +183,27 @@ void LoginFlow::ShowQueuedBoxes() {
   boxesPosted_ = false;
   if (showingBoxes_) return;  // inside a box's message loop: the outer call goes on
   showingBoxes_ = true;
+  bool openLogin = false;
   while (!boxes_.empty()) {
     const QueuedBox box = std::move(boxes_.front());
     boxes_.pop_front();
     const int button = ports_.ui.ShowMessageBox(box.caption, box.text, box.style);
-    FollowBox(box, button);
+    // The login dialog waits for the last box, so that no box is left under it.
+    if (box.after == After::kOpenLogin) {
+      openLogin = true;
+    } else {
+      FollowBox(box, button);
+    }
   }
   showingBoxes_ = false;
+  if (openLogin) ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
 }
 
 void LoginFlow::FollowBox(const QueuedBox& box, int button) {
   switch (box.after) {
     case After::kNothing:
       return;
-    case After::kOpenLogin:
-      ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+    case After::kOpenLogin:  // posted by ShowQueuedBoxes after the last box
       return;
     case After::kRunUpdater:
       ports_.ui.RunUpdater(kUpdaterArguments);
