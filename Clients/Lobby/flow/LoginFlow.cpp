@@ -118,7 +118,23 @@ LoginFailureBox LoginFailure(int result, const std::string& replyMessage) {
   }
 }
 
-LoginFlow::LoginFlow(LoginPorts ports) : ports_(ports) {}
+namespace {
+
+// The lobby server's conversation (the link handshake is the sequence's own): the
+// version report before the link, then the login, the file list, each file's chunks and
+// the online counts; the server message box and the server time at any moment.
+net::LinkSequence LoginSequence() {
+  return net::LinkSequence({{net::LobbyVersionReport::kCode, {net::LobbyVersionResult::kCode}, false},
+                            {net::LoginRequest::kCode, {net::LoginReply::kCode}, false},
+                            {net::CatalogueListRequest::kCode, {net::CatalogueFileList::kCode}, false},
+                            {net::CatalogueFileRequest::kCode, {net::CatalogueFileChunk::kCode}, true},
+                            {net::CatalogueDownloadDone::kCode, {net::OnlineCounts::kCode}, true}},
+                           {net::ServerMessageBox::kCode, net::ServerTime::kCode});
+}
+
+}  // namespace
+
+LoginFlow::LoginFlow(LoginPorts ports) : ports_(ports), link_(LoginSequence()) {}
 
 void LoginFlow::SetCredentials(const std::string& account, const std::string& password, bool remember) {
   account_ = account;
@@ -136,9 +152,81 @@ void LoginFlow::Log(int level, const std::string& text) { ports_.environment.Log
 
 Connection* LoginFlow::Link() { return connecting_ ? connecting_ : ports_.connections.MainConnection(); }
 
+template <typename T>
+void LoginFlow::Send(const T& record) {
+  Connection* link = Link();
+  if (!link) return;
+  SendRecord(*link, record);
+  link_.Sent(T::kCode, Now());
+}
+
 void LoginFlow::Leave() {
   ports_.connections.CloseMainConnection();
   mode_ = 0;
+  link_.Ended();
+}
+
+void LoginFlow::QueueBox(const std::string& caption, const std::string& text, uint32_t style, After after) {
+  QueuedBox box;
+  box.caption = caption;
+  box.text = text;
+  box.style = style;
+  box.after = after;
+  boxes_.push_back(std::move(box));
+  if (!boxesPosted_) {
+    boxesPosted_ = true;
+    ports_.ui.PostMainMessage(kMsgShowQueuedBoxes, 0, 0);
+  }
+}
+
+void LoginFlow::ShowQueuedBoxes() {
+  boxesPosted_ = false;
+  if (showingBoxes_) return;  // inside a box's message loop: the outer call goes on
+  showingBoxes_ = true;
+  bool openLogin = false;
+  while (!boxes_.empty()) {
+    const QueuedBox box = std::move(boxes_.front());
+    boxes_.pop_front();
+    const int button = ports_.ui.ShowMessageBox(box.caption, box.text, box.style);
+    // The login dialog waits for the last box, so that no box is left under it.
+    if (box.after == After::kOpenLogin) {
+      openLogin = true;
+    } else {
+      FollowBox(box, button);
+    }
+  }
+  showingBoxes_ = false;
+  if (openLogin) ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+}
+
+void LoginFlow::FollowBox(const QueuedBox& box, int button) {
+  switch (box.after) {
+    case After::kNothing:
+      return;
+    case After::kOpenLogin:  // posted by ShowQueuedBoxes after the last box
+      return;
+    case After::kRunUpdater:
+      ports_.ui.RunUpdater(kUpdaterArguments);
+      return;
+    case After::kQuit:
+      ports_.ui.PostQuit(kQuitCode);
+      return;
+    case After::kAnswerServer: {
+      // The world may have moved on while the box was up: answer only the connection
+      // that asked, if it is still the login's.
+      Connection* link = mode_ == 1 && box.connection == serial_ ? Link() : nullptr;
+      if (!link) {
+        Log(1, "answer " + std::to_string(button) + " to message box " + std::to_string(box.requestId) +
+                   " not sent: its connection has ended");
+        return;
+      }
+      net::ServerMessageBoxAnswer answer;
+      answer.requestId = box.requestId;
+      answer.button = static_cast<uint32_t>(button);
+      Send(answer);
+      return;
+    }
+  }
 }
 
 void LoginFlow::FreeDownload() {
@@ -147,8 +235,8 @@ void LoginFlow::FreeDownload() {
   downloading_ = false;
 }
 
-void LoginFlow::ConnectionFailureBox(int error) {
-  ports_.ui.ShowMessageBox(kCaptionNotice, error == 1 ? kProxyFailed : kConnectFailed, kInfo);
+void LoginFlow::ConnectionFailureBox(int error, After after) {
+  QueueBox(kCaptionNotice, error == 1 ? kProxyFailed : kConnectFailed, kInfo, after);
 }
 
 LoginFlow::Attempt LoginFlow::Open(const std::string& host) {
@@ -156,7 +244,7 @@ LoginFlow::Attempt LoginFlow::Open(const std::string& host) {
   if (!connection || !connection->Create()) {
     const int error = connection ? connection->LastError() : 0;
     Log(3, "cannot create a socket (error " + std::to_string(error) + ")");
-    ConnectionFailureBox(error);
+    ConnectionFailureBox(error, After::kOpenLogin);
     return Attempt::kCreateFailed;
   }
   Log(1, "connecting to " + host);
@@ -164,10 +252,13 @@ LoginFlow::Attempt LoginFlow::Open(const std::string& host) {
   // counts as the login's connection.
   connecting_ = connection.get();
   mode_ = 1;
+  ++serial_;
+  link_.Connecting(Now());
   const bool pending = connection->Connect(host, kLobbyPort);
   connecting_ = nullptr;
   if (!pending) {
     mode_ = 0;
+    link_.Ended();
     Log(1, "connecting to " + host + " failed at once (error " + std::to_string(connection->LastError()) + ")");
     return Attempt::kFailedAtOnce;
   }
@@ -193,7 +284,6 @@ void LoginFlow::StartLogin(const std::string& host, uint16_t serverId) {
       return;
     case Attempt::kCreateFailed:
       ports_.ui.CloseWaitBox();
-      ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
       return;
     case Attempt::kFailedAtOnce:
       index_ = 0;
@@ -218,7 +308,6 @@ void LoginFlow::TryNextLoginServer() {
         return;
       case Attempt::kCreateFailed:
         ports_.ui.CloseWaitBox();
-        ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
         return;
       case Attempt::kFailedAtOnce:
         ++index_;
@@ -228,8 +317,7 @@ void LoginFlow::TryNextLoginServer() {
   Log(1, "no login server could be reached");
   serverId_ = 0;
   ports_.ui.CloseWaitBox();
-  ports_.ui.ShowMessageBox(kCaptionNotice, kAllServersFailed, kInfo);
-  ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+  QueueBox(kCaptionNotice, kAllServersFailed, kInfo, After::kOpenLogin);
 }
 
 void LoginFlow::OnConnect(int result) {
@@ -244,15 +332,40 @@ void LoginFlow::OnConnect(int result) {
   Log(1, "connected to " + host_);
   net::LobbyVersionReport report;
   report.version = ports_.environment.LobbyVersion();
-  if (Connection* link = Link()) SendRecord(*link, report);
+  Send(report);
 }
 
 void LoginFlow::OnClose(int error) {
   if (mode_ != 1) return;
   Log(1, "the lobby server closed the connection (error " + std::to_string(error) + ")");
+  LostConnection();
+}
+
+void LoginFlow::OnTick() {
+  if (mode_ != 1 || !link_.TimedOut(Now())) return;
+  const std::string seconds = std::to_string(net::LinkSequence::kStepTimeoutMs / 1000);
+  if (link_.IsConnecting()) {
+    Log(1, "connecting to " + host_ + " gave no answer in " + seconds + " s");
+    Leave();
+    ++index_;
+    TryNextLoginServer();
+    return;
+  }
+  Log(1, "no answer from the lobby server in " + seconds + " s (awaiting " + link_.Awaited() +
+             "): handled as a lost connection");
+  LostConnection();
+}
+
+void LoginFlow::LostConnection() {
   Leave();
   FreeDownload();
-  ports_.ui.ShowMessageBox(kCaptionNotice, kConnectionLost, kInfo);
+  files_.clear();
+  pendingUser_.reset();
+  // The box goes over the main window, not over a waiting box that no longer means
+  // anything; the login dialog follows it.
+  ports_.ui.SetCancelMode(kCancelNone);
+  ports_.ui.CloseWaitBox();
+  QueueBox(kCaptionNotice, kConnectionLost, kInfo, After::kOpenLogin);
 }
 
 void LoginFlow::OnWaitBoxCancel(CancelMode mode) {
@@ -290,15 +403,27 @@ void LoginFlow::OnPacket(uint16_t code, const uint8_t* body, size_t length) {
     default: break;
   }
   if (mode_ != 1) return;
+  if (link_.Check(code) != net::LinkSequence::Verdict::kInStep) {
+    Log(1, "message " + std::to_string(code) + " out of step (awaiting " + link_.Awaited() + "): ignored");
+    return;
+  }
+  // Handled only once it decodes: a reply that does not decode leaves its step open.
+  auto handleInStep = [&](auto handler) {
+    using T = std::decay_t<typename FirstArgument<decltype(handler)>::Type>;
+    net::HandleBody<T>(body, length, &drops, [&](const T& m) {
+      link_.Accepted(code, Now());
+      (this->*handler)(m);
+    });
+  };
   switch (code) {
-    case net::LobbyVersionResult::kCode: handle(&LoginFlow::OnLobbyVersion); break;
-    case net::VersionResult::kCode: handle(&LoginFlow::OnVersionResult); break;
-    case net::CipherParameters::kCode: handle(&LoginFlow::OnCipherParameters); break;
-    case net::LoginReply::kCode: handle(&LoginFlow::OnLoginReply); break;
-    case net::CatalogueFileList::kCode: handle(&LoginFlow::OnFileList); break;
-    case net::CatalogueFileChunk::kCode: handle(&LoginFlow::OnFileChunk); break;
-    case net::OnlineCounts::kCode: handle(&LoginFlow::OnOnlineCounts); break;
-    default: break;  // codes without a handler are ignored
+    case net::LobbyVersionResult::kCode: handleInStep(&LoginFlow::OnLobbyVersion); break;
+    case net::VersionResult::kCode: handleInStep(&LoginFlow::OnVersionResult); break;
+    case net::CipherParameters::kCode: handleInStep(&LoginFlow::OnCipherParameters); break;
+    case net::LoginReply::kCode: handleInStep(&LoginFlow::OnLoginReply); break;
+    case net::CatalogueFileList::kCode: handleInStep(&LoginFlow::OnFileList); break;
+    case net::CatalogueFileChunk::kCode: handleInStep(&LoginFlow::OnFileChunk); break;
+    case net::OnlineCounts::kCode: handleInStep(&LoginFlow::OnOnlineCounts); break;
+    default: break;  // not reached: every code in step has its handler
   }
 }
 
@@ -306,20 +431,20 @@ void LoginFlow::OnServerTime(const net::ServerTime& m) { ports_.ui.SetServerTime
 
 void LoginFlow::OnLobbyVersion(const net::LobbyVersionResult& m) {
   if (m.result == net::LobbyVersionResult::kAccepted) {
-    net::VersionCheck check;
-    if (Connection* link = Link()) SendRecord(*link, check);
+    Send(net::VersionCheck{});
     return;
   }
   Log(1, "the lobby server answered the version report with " + std::to_string(m.result));
   ports_.ui.SetWaitText(kWaitUpdatingProgram);
   if (m.result == net::LobbyVersionResult::kServerOlder) {
-    ports_.ui.ShowMessageBox(kCaptionNotice, kServerOlder, kInfo);
     Leave();
     ports_.ui.SetCancelMode(kCancelNone);
     // Nothing follows that could close the box, and it can no longer be cancelled.
     ports_.ui.CloseWaitBox();
+    QueueBox(kCaptionNotice, kServerOlder, kInfo);
     return;
   }
+  Leave();
   ports_.ui.RunUpdater(kUpdaterArguments);
 }
 
@@ -328,14 +453,13 @@ void LoginFlow::OnVersionResult(const net::VersionResult& m) {
     Connection* link = Link();
     if (!link) return;
     link->EnableCipher();
-    SendRecord(*link, net::CipherStart{});
+    Send(net::CipherStart{});
     return;
   }
   Log(1, "the lobby server refused the version check with " + std::to_string(m.result));
   Leave();
   ports_.ui.CloseWaitBox();
-  ports_.ui.ShowMessageBox(kCaptionNotice, kLobbyTooOld, kInfo);
-  ports_.ui.RunUpdater(kUpdaterArguments);
+  QueueBox(kCaptionNotice, kLobbyTooOld, kInfo, After::kRunUpdater);
 }
 
 void LoginFlow::OnCipherParameters(const net::CipherParameters& m) {
@@ -350,7 +474,7 @@ void LoginFlow::OnCipherParameters(const net::CipherParameters& m) {
   request.machineCode.Set(identity.machineCode);
   request.windowsVersion = identity.windowsVersion;
   request.localAddress = identity.address;
-  SendRecord(*link, request);
+  Send(request);
   Log(1, "login request for " + account_ + " sent");
   ports_.ui.SetWaitText(kWaitChecking);
 }
@@ -363,15 +487,14 @@ void LoginFlow::OnLoginReply(const net::LoginReply& m) {
     ports_.ui.CloseWaitBox();
     const LoginFailureBox failure = LoginFailure(m.result, m.message.Str());
     // Result 9 asks a question; either answer leads back to the login dialog.
-    ports_.ui.ShowMessageBox(kCaptionLoginFailed, failure.text, failure.style);
-    ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+    QueueBox(kCaptionLoginFailed, failure.text, failure.style, After::kOpenLogin);
     return;
   }
   Log(1, "logged in as " + account_);
   ports_.environment.SaveAccount(account_, remember_ ? password_ : std::string(), true);
   pendingUser_ = m;
   ports_.ui.SetWaitText(kWaitLoading);
-  if (Connection* link = Link()) SendRecord(*link, net::CatalogueListRequest{});
+  Send(net::CatalogueListRequest{});
 }
 
 void LoginFlow::OnFileList(const net::CatalogueFileList& m) {
@@ -379,8 +502,7 @@ void LoginFlow::OnFileList(const net::CatalogueFileList& m) {
     Log(3, "the lobby server sent an empty catalogue file list");
     Leave();
     ports_.ui.CloseWaitBox();
-    ports_.ui.ShowMessageBox(kCaptionNotice, kServerFault, kInfo);
-    ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+    QueueBox(kCaptionNotice, kServerFault, kInfo, After::kOpenLogin);
     return;
   }
   files_.assign(m.files.begin(), m.files.begin() + m.count);
@@ -398,8 +520,10 @@ void LoginFlow::NextFile() {
     }
     std::string local;
     if (!LocalName(entry.name.View(), &local)) {
-      DownloadError("refused the file name \"" + entry.name.Str() + "\"");
-      return;
+      // One bad entry costs that file only, never the login.
+      Log(3, "file list entry \"" + entry.name.Str() + "\" skipped: the name would leave the program folder");
+      files_.pop_front();
+      continue;
     }
     if (kind == 1) mavogameChanged_ = true;
     if (kind == 2) gamelistChanged_ = true;
@@ -413,24 +537,38 @@ void LoginFlow::NextFile() {
     request.id = entry.id;
     request.name.Set(entry.name.View());
     Log(1, "fetching " + local);
-    if (Connection* link = Link()) SendRecord(*link, request);
+    nextChunk_ = 1;
+    Send(request);
     return;
   }
   net::CatalogueFileRequest end;
   end.id = net::CatalogueFileRequest::kEnd;
-  if (Connection* link = Link()) {
-    SendRecord(*link, end);
-    SendRecord(*link, net::CatalogueDownloadDone{});
-  }
+  Send(end);
+  Send(net::CatalogueDownloadDone{});
   ports_.ui.ForgetOnlineCounts();
 }
 
 void LoginFlow::OnFileChunk(const net::CatalogueFileChunk& m) {
+  // A 10007 is in flight, for the front entry; a chunk of anything else is no answer to it.
   if (files_.empty() || !SameName(m.name.View(), files_.front().name.View())) {
-    DownloadError("a chunk of \"" + m.name.Str() + "\", which was not asked for");
+    Log(3, "a chunk of \"" + m.name.Str() + "\", which was not asked for: ignored");
     return;
   }
   const net::CatalogueFile& entry = files_.front();
+  const std::string of = " of \"" + entry.name.Str() + "\"";
+  if (m.chunkNumber > m.chunkCount) {
+    Log(3, "chunk " + std::to_string(m.chunkNumber) + " of " + std::to_string(m.chunkCount) + of + " ignored");
+    return;
+  }
+  if (m.chunkNumber < nextChunk_) {
+    Log(3, "chunk " + std::to_string(m.chunkNumber) + of + " again: ignored");
+    return;
+  }
+  if (m.chunkNumber > nextChunk_) {
+    // The server sends each chunk once: what was skipped cannot come any more.
+    DownloadError("chunk " + std::to_string(m.chunkNumber) + of + " without chunk " + std::to_string(nextChunk_));
+    return;
+  }
   if (m.chunkNumber == 1) {
     if (entry.size > kMaxFileSize) {
       DownloadError("\"" + entry.name.Str() + "\" announces " + std::to_string(entry.size) + " bytes");
@@ -442,26 +580,21 @@ void LoginFlow::OnFileChunk(const net::CatalogueFileChunk& m) {
     } catch (const std::bad_alloc&) {
       FreeDownload();
       Log(3, "no memory for a download of " + std::to_string(entry.size) + " bytes");
-      ports_.ui.ShowMessageBox(kCaptionNotice, kOutOfMemory, kInfo);
-      ports_.ui.PostQuit(kQuitCode);
+      Leave();
+      files_.clear();
+      ports_.ui.CloseWaitBox();
+      QueueBox(kCaptionNotice, kOutOfMemory, kInfo, After::kQuit);
       return;
     }
     downloading_ = true;
   }
-  if (!downloading_) {
-    DownloadError("chunk " + std::to_string(m.chunkNumber) + " of \"" + entry.name.Str() + "\" without its first");
-    return;
-  }
-  if (m.chunkNumber > m.chunkCount) {
-    Log(3, "chunk " + std::to_string(m.chunkNumber) + " of " + std::to_string(m.chunkCount) + " ignored");
-    return;
-  }
   if (m.length > entry.size - download_.size()) {
-    DownloadError("chunk " + std::to_string(m.chunkNumber) + " of \"" + entry.name.Str() +
-                  "\" goes past the announced " + std::to_string(entry.size) + " bytes");
+    DownloadError("chunk " + std::to_string(m.chunkNumber) + of + " goes past the announced " +
+                  std::to_string(entry.size) + " bytes");
     return;
   }
   download_.insert(download_.end(), m.data.begin(), m.data.begin() + m.length);
+  ++nextChunk_;
   if (m.chunkNumber == m.chunkCount) FinishFile();
 }
 
@@ -492,10 +625,8 @@ void LoginFlow::FinishFile() {
     FreeDownload();
     files_.clear();
     ports_.ui.CloseWaitBox();
-    ports_.ui.ShowMessageBox(kCaptionNotice,
-                             Format(written == WriteResult::kShortWrite ? kWriteFileFailed : kCreateFileFailed, shown),
-                             kInfo);
-    ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+    QueueBox(kCaptionNotice, Format(written == WriteResult::kShortWrite ? kWriteFileFailed : kCreateFileFailed, shown),
+             kInfo, After::kOpenLogin);
     return;
   }
   Log(1, "wrote " + local + " (" + std::to_string(data->size()) + " bytes)");
@@ -510,8 +641,7 @@ void LoginFlow::DownloadError(const std::string& why) {
   FreeDownload();
   files_.clear();
   ports_.ui.CloseWaitBox();
-  ports_.ui.ShowMessageBox(kCaptionNotice, kNetworkBroken, kInfo);
-  ports_.ui.PostMainMessage(kMsgOpenLogin, 0, 0);
+  QueueBox(kCaptionNotice, kNetworkBroken, kInfo, After::kOpenLogin);
 }
 
 void LoginFlow::OnOnlineCounts(const net::OnlineCounts& m) {
@@ -555,18 +685,12 @@ void LoginFlow::OnServerMessageBox(const net::ServerMessageBox& m) {
     ports_.ui.CloseWaitBox();
     Leave();
     ports_.ui.ShowHomePage();
-  }
-  const int button = ports_.ui.ShowMessageBox(m.caption.Str(), m.text.Str(), m.style);
-  if (m.quit) {
-    ports_.ui.PostQuit(kQuitCode);
+    QueueBox(m.caption.Str(), m.text.Str(), m.style, After::kQuit);
     return;
   }
-  if (m.answer) {
-    net::ServerMessageBoxAnswer answer;
-    answer.requestId = m.requestId;
-    answer.button = static_cast<uint32_t>(button);
-    if (Connection* link = Link()) SendRecord(*link, answer);
-  }
+  QueueBox(m.caption.Str(), m.text.Str(), m.style, m.answer ? After::kAnswerServer : After::kNothing);
+  boxes_.back().requestId = m.requestId;
+  boxes_.back().connection = mode_ == 1 ? serial_ : 0;
 }
 
 }  // namespace flow

@@ -6,8 +6,17 @@
 // connection. See docs/login.md.
 //
 // The main window owns one LoginFlow and forwards to it: the main connection's events
-// while Mode() is 1, the server messages 101 and 105 in any mode, and the waiting box's
-// cancel. Everything else goes through the ports.
+// while Mode() is 1, the server messages 101 and 105 in any mode, the waiting box's
+// cancel, its second timer (OnTick) and the posted message that shows the flow's boxes.
+// Everything else goes through the ports.
+//
+// The lobby server's messages are accepted only in the order of the conversation
+// (net::LinkSequence); anything out of step is logged and ignored. A step that has waited
+// LinkSequence::kStepTimeoutMs for its answer ends the login as a lost connection does.
+// Boxes are never shown inside a socket event: they are queued, the main window is asked
+// to post itself kMsgShowQueuedBoxes, and ShowQueuedBoxes shows them once the event has
+// returned; what must follow a box (the login dialog, the updater, the answer to the
+// server) follows it there.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +27,7 @@
 #include <vector>
 
 #include "LinkMessages.h"
+#include "LinkSequence.h"
 #include "LoginMessages.h"
 #include "LoginPorts.h"
 
@@ -83,6 +93,13 @@ class LoginFlow {
   void OnPacket(uint16_t code, const uint8_t* body, size_t length);
   // The user cancelled the waiting box; mode is the cancel mode the main window holds.
   void OnWaitBoxCancel(CancelMode mode);
+  // Called every second or so: ends a login step that has waited too long for its answer
+  // (a connect counts as failed, anything later as a lost connection).
+  void OnTick();
+  // Shows the queued boxes, each followed by what it asked for (the main window calls it
+  // on kMsgShowQueuedBoxes). A call from inside a box's own message loop returns at once:
+  // the outer call shows the rest, one box at a time.
+  void ShowQueuedBoxes();
 
   // 1 while the login holds the main connection, else 0.
   int Mode() const { return mode_; }
@@ -95,15 +112,34 @@ class LoginFlow {
   uint16_t CurrentArea() const { return currentArea_; }
   // Whether a catalogue file is being received.
   bool Downloading() const { return downloading_; }
+  // Boxes waiting for ShowQueuedBoxes.
+  size_t QueuedBoxes() const { return boxes_.size(); }
 
  private:
   enum class Attempt { kPending, kFailedAtOnce, kCreateFailed };
 
+  // What follows a box once the user has closed it.
+  enum class After { kNothing, kOpenLogin, kRunUpdater, kQuit, kAnswerServer };
+  struct QueuedBox {
+    std::string caption;
+    std::string text;
+    uint32_t style = 0;
+    After after = After::kNothing;
+    uint32_t requestId = 0;   // kAnswerServer: the server's request
+    uint64_t connection = 0;  // kAnswerServer: the connection that asked (its serial)
+  };
+
   Connection* Link();
   Attempt Open(const std::string& host);
-  void ConnectionFailureBox(int error);
+  void QueueBox(const std::string& caption, const std::string& text, uint32_t style, After after = After::kNothing);
+  void FollowBox(const QueuedBox& box, int button);
+  void ConnectionFailureBox(int error, After after);
   void Leave();  // CloseMainConnection, mode 0
+  void LostConnection();
   void FreeDownload();
+  int64_t Now() { return ports_.environment.NowMs(); }
+  template <typename T>
+  void Send(const T& record);
   void Log(int level, const std::string& text);
 
   void OnLobbyVersion(const net::LobbyVersionResult& m);
@@ -132,6 +168,8 @@ class LoginFlow {
   uint16_t serverId_ = 0;
   int mode_ = 0;
   Connection* connecting_ = nullptr;  // during Connect, before the slot holds it
+  uint64_t serial_ = 0;               // of the latest connection attempt
+  net::LinkSequence link_;
 
   std::optional<net::LoginReply> pendingUser_;
   std::deque<net::CatalogueFile> files_;
@@ -139,6 +177,11 @@ class LoginFlow {
   bool gamelistChanged_ = false;
   std::vector<uint8_t> download_;
   bool downloading_ = false;
+  uint32_t nextChunk_ = 1;  // of the file in flight
+
+  std::deque<QueuedBox> boxes_;
+  bool boxesPosted_ = false;
+  bool showingBoxes_ = false;
 
   std::optional<OwnUser> myUser_;
   std::optional<RoomTarget> rememberedRoom_;

@@ -93,6 +93,8 @@ constexpr int kAnswerNo = 7;                   // IDNO
 constexpr uint32_t kMsgEnterRememberedRoom = 1525;
 constexpr uint32_t kMsgReloadCatalogue = 1527;  // wParam: 2 mavogame.dat changed + 1 gamelist.dat; lParam 1
 constexpr uint32_t kMsgOpenLogin = 1528;        // wParam non-zero: submit the dialog at once
+// Show the login's queued boxes (LoginFlow::ShowQueuedBoxes): WM_APP + 2.
+constexpr uint32_t kMsgShowQueuedBoxes = 0x8002;
 
 // What cancelling the waiting box does (the main window keeps the mode and hands it to
 // LoginFlow::OnWaitBoxCancel when the user cancels).
@@ -107,6 +109,7 @@ class UiPort {
  public:
   // A modal box; returns the button pressed (box::kAnswer*). style is a MB_* combination.
   // (Named so that the Windows macros MessageBox and PostMessage cannot rename them.)
+  // The login calls it only from LoginFlow::ShowQueuedBoxes, never inside a socket event.
   virtual int ShowMessageBox(const std::string& caption, const std::string& text, uint32_t style) = 0;
   // The modeless waiting box (at most one): shown with text, or given the text when it
   // is already open; it offers "取消" (see SetCancelMode).
@@ -183,6 +186,9 @@ class EnvironmentPort {
 
   // The lobby's log ("lobbylog.txt"): level 1 information, 3 errors.
   virtual void Log(int level, const std::string& text) = 0;
+  // Milliseconds of a monotonic clock (GetTickCount64 in the program), for the time-out
+  // of a login step.
+  virtual int64_t NowMs() = 0;
 
  protected:
   ~EnvironmentPort() = default;

@@ -58,4 +58,6 @@ flow::WriteResult LobbyEnvironment::WriteProgramFile(const std::string& name, co
 
 void LobbyEnvironment::Log(int level, const std::string& text) { app_.LogLine(text, level); }
 
+int64_t LobbyEnvironment::NowMs() { return static_cast<int64_t>(GetTickCount64()); }
+
 }  // namespace ui

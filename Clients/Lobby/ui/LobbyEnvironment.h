@@ -39,6 +39,7 @@ class LobbyEnvironment final : public flow::EnvironmentPort {
   uint32_t FileCrc32(const std::string& name) override;
   flow::WriteResult WriteProgramFile(const std::string& name, const uint8_t* data, size_t size) override;
   void Log(int level, const std::string& text) override;
+  int64_t NowMs() override;
 
  private:
   LobbyApp& app_;

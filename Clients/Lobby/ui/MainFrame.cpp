@@ -117,6 +117,10 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == kIgnoredMessage) return 0;
+  if (message == kShowQueuedBoxes) {
+    loginFlow_.ShowQueuedBoxes();
+    return 0;
+  }
   if (message == kOpenLoginDialog) {
     OpenLoginDialog(wParam != 0);
     return 0;
@@ -260,7 +264,8 @@ void MainFrame::OnTimer(UINT_PTR id) {
       break;
     }
     case kSecondTimer:
-      // No effect in the frame itself.
+      // A login step that waits too long for its answer ends here.
+      loginFlow_.OnTick();
       break;
     case kHeartbeatTimer:
       // The room heartbeat goes out only on a room connection, and this program enters

@@ -26,6 +26,7 @@ constexpr int kGameListControlId = 40;
 static_assert(flow::kMsgEnterRememberedRoom == kEnterRememberedRoom, "1525");
 static_assert(flow::kMsgReloadCatalogue == kReloadCatalogue, "1527");
 static_assert(flow::kMsgOpenLogin == kOpenLoginDialog, "1528");
+static_assert(flow::kMsgShowQueuedBoxes == kShowQueuedBoxes, "WM_APP + 2");
 
 }  // namespace
 

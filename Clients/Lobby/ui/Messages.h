@@ -19,9 +19,11 @@ constexpr UINT kReloadCatalogue = (WM_USER + 503);  // 1527
 constexpr UINT kOpenLoginDialog = (WM_USER + 504);  // 1528
 // The command bar asks for one of its popups (wParam: the index).
 constexpr UINT kOpenMenuMessage = (WM_APP + 1);
+// Show the boxes the login queued during a socket event (LoginFlow::ShowQueuedBoxes).
+constexpr UINT kShowQueuedBoxes = (WM_APP + 2);
 
 // Timers of the main frame.
-constexpr UINT_PTR kSecondTimer = 1000;     // every second; no effect in the frame itself
+constexpr UINT_PTR kSecondTimer = 1000;     // every second: the time-out of a login step
 constexpr UINT_PTR kHeartbeatTimer = 1001;  // every 60 seconds: the room heartbeat
 constexpr UINT_PTR kTopStripTimer = 1002;   // once, 5 seconds after start: the top strip's page
 // Once, set when the login dialog first paints (timers come after painting): the

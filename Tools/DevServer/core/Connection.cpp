@@ -41,6 +41,30 @@ void Connection::Start() {
     return;
   }
   role_.OnAccept(*this);
+  AtStep("accept");
+}
+
+void Connection::AtStep(std::string_view step) {
+  if (misbehaved_ || behaviour_.misbehaviour.step != step) return;
+  misbehaved_ = true;
+  BeginStep(PlanStep(behaviour_.misbehaviour, step));
+  EndStep();
+}
+
+void Connection::BeginStep(StepPlan plan) {
+  step_ = std::move(plan);
+  if (!step_.note.empty()) Log(step_.note);
+  if (step_.silent) {
+    silent_ = true;
+    return;
+  }
+  for (const Outgoing& p : step_.first) SendRaw(p.code, p.body.data(), p.body.size());
+}
+
+void Connection::EndStep() {
+  for (const Outgoing& p : step_.after) SendRaw(p.code, p.body.data(), p.body.size());
+  if (step_.close) CloseWhenSent("closing (misbehaviour)");
+  step_ = StepPlan{};
 }
 
 short Connection::PollEvents() const {
@@ -119,7 +143,8 @@ void Connection::OnVersionCheck(const net::Packet& packet) {
   }
   net::VersionResult reply;
   reply.result = behaviour_.versionResult;
-  Send(reply);
+  BeginStep(PlanFor("version", reply));
+  if (silent_) return;
   if (behaviour_.closeAfter == CloseAfter::kVersion) {
     CloseWhenSent("closing after the version result (--close-after version)");
     return;
@@ -129,6 +154,7 @@ void Connection::OnVersionCheck(const net::Packet& packet) {
     cipherOn_ = true;
     stage_ = Stage::kAwaitCipherStart;
   }
+  EndStep();
 }
 
 void Connection::OnCipherStart(const net::Packet& packet) {
@@ -152,6 +178,7 @@ void Connection::OnCipherStart(const net::Packet& packet) {
     CloseWhenSent("closing after the cipher parameters (--close-after cipher-params)");
     return;
   }
+  if (closing_ || silent_) return;
   role_.OnHandshakeDone(*this);
 }
 
@@ -162,7 +189,8 @@ void Connection::SendCipherParameters() {
   for (size_t i = 0; i < behaviour_.seeds.size() && i < params.table.size(); ++i) params.table[i] = behaviour_.seeds[i];
 
   if (behaviour_.malformed == Malformed::kNone) {
-    Send(params);
+    BeginStep(PlanFor("cipher-params", params));
+    if (silent_) return;
   } else {
     // Built by hand: the record writer refuses a count above 15.
     std::vector<uint8_t> body;
@@ -190,6 +218,7 @@ void Connection::SendCipherParameters() {
   char text[96];
   std::snprintf(text, sizeof text, "cipher seeds A=%08x B=%08x C=%08x (0: default)", seeds[0], seeds[1], seeds[2]);
   Log(text);
+  EndStep();
 }
 
 void Connection::SendServerTime() {
@@ -222,6 +251,10 @@ void Connection::SendFrame(std::vector<uint8_t> frame) {
   if (fd_ < 0) return;
   const size_t header = frame[0] == 255 ? 3 : 1;
   const uint16_t code = static_cast<uint16_t>(frame[header] | frame[header + 1] << 8);
+  if (silent_ || closing_) {
+    Log("not sent (" + std::string(silent_ ? "silent" : "closing") + "): message " + std::to_string(code));
+    return;
+  }
   log_.Packet(id_, RoleName(), net::Direction::kToClient, code, frame.data() + header + 2,
               frame.size() - header - 2);
   if (cipherOn_) cipher_.Apply(frame.data() + header, frame.size() - header);

@@ -14,6 +14,7 @@
 
 #include "Frame.h"
 #include "LinkCipher.h"
+#include "Misbehaviour.h"
 #include "ServerOptions.h"
 
 namespace devserver {
@@ -51,6 +52,17 @@ class Connection {
   // records without a type and for deliberately bad bodies.
   void SendRaw(uint16_t code, const uint8_t* body, size_t length);
 
+  // Sends the message of a step of the conversation (Misbehaviour.h), or what the
+  // misbehaviour of that step asks for instead. A misbehaviour strikes once per
+  // connection, at the first time its step comes.
+  template <typename T>
+  void SendStep(std::string_view step, const T& record) {
+    BeginStep(PlanFor(step, record));
+    EndStep();
+  }
+  // A step without a message of its own (accept).
+  void AtStep(std::string_view step);
+
   // Packets sent between Hold() and Release() leave in one write.
   void Hold() { held_ = true; }
   void Release();
@@ -75,8 +87,20 @@ class Connection {
   int64_t NextWake() const;
   // Closed: the server removes it.
   bool Finished() const { return fd_ < 0; }
+  // Sends nothing any more (a misbehaviour made it fall silent).
+  bool Silent() const { return silent_; }
 
  private:
+  template <typename T>
+  StepPlan PlanFor(std::string_view step, const T& record) {
+    if (misbehaved_ || behaviour_.misbehaviour.step != step) return PlanStep(Misbehaviour{}, step, record);
+    misbehaved_ = true;
+    return PlanStep(behaviour_.misbehaviour, step, record);
+  }
+  // Sends the plan's first packets (or falls silent) and keeps the rest for EndStep, which
+  // comes once the step has had its effect (the new seeds of message 12).
+  void BeginStep(StepPlan plan);
+  void EndStep();
   void Deliver(net::Packet& packet);
   void OnVersionCheck(const net::Packet& packet);
   void OnCipherStart(const net::Packet& packet);
@@ -104,7 +128,11 @@ class Connection {
   bool held_ = false;
   int64_t nextDrip_ = 0;
 
-  bool closing_ = false;     // no more requests; close when the queue is empty
+  StepPlan step_;            // what EndStep still has to do
+  bool misbehaved_ = false;  // the misbehaviour has struck
+  bool silent_ = false;      // nothing is sent any more
+
+  bool closing_ = false;     // no more requests or replies; close when the queue is empty
   bool lingering_ = false;   // our side is shut; reading until the client closes too
   int64_t lingerUntil_ = 0;
 

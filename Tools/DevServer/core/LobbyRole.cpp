@@ -54,7 +54,7 @@ class LobbyRole final : public HandlerRole {
   void OnVersionReport(Connection& c, const net::LobbyVersionReport&) {
     net::LobbyVersionResult reply;
     reply.result = behaviour_.versionResult;
-    c.Send(reply);
+    c.SendStep("lobby-version", reply);
   }
 
   void OnLogin(Connection& c, const net::LoginRequest& m) {
@@ -89,22 +89,27 @@ class LobbyRole final : public HandlerRole {
     if (reply.result == 0) {
       for (uint8_t& b : reply.ticket.bytes) b = static_cast<uint8_t>(random_());
     }
-    c.Send(reply);
-    if (reply.result != 0) return;
-    Session(c).loggedIn = true;
-    net::ServerTime time;
-    time.time = static_cast<uint32_t>(std::time(nullptr));
-    c.Send(time);
-    if (!behaviour_.messageBox.empty()) {
-      net::ServerMessageBox box;
-      box.caption.Set("系统消息");
-      box.text.Set(behaviour_.messageBox);
-      box.style = behaviour_.messageBoxAnswer ? 0x24 : 0x40;  // MB_YESNO | MB_ICONQUESTION, or MB_ICONINFORMATION
-      box.requestId = 1;
-      box.quit = behaviour_.messageBoxQuit;
-      box.answer = behaviour_.messageBoxAnswer;
-      c.Send(box);
+    // The reply, the server's box and the server time leave in one write: a box followed
+    // at once by more packets.
+    c.Hold();
+    c.SendStep("login-reply", reply);
+    if (reply.result == 0) {
+      Session(c).loggedIn = true;
+      if (!behaviour_.messageBox.empty()) {
+        net::ServerMessageBox box;
+        box.caption.Set("系统消息");
+        box.text.Set(behaviour_.messageBox);
+        box.style = behaviour_.messageBoxAnswer ? 0x24 : 0x40;  // MB_YESNO | MB_ICONQUESTION, or MB_ICONINFORMATION
+        box.requestId = 1;
+        box.quit = behaviour_.messageBoxQuit;
+        box.answer = behaviour_.messageBoxAnswer;
+        c.Send(box);
+      }
+      net::ServerTime time;
+      time.time = static_cast<uint32_t>(std::time(nullptr));
+      c.Send(time);
     }
+    c.Release();
   }
 
   void OnListRequest(Connection& c) {
@@ -147,7 +152,7 @@ class LobbyRole final : public HandlerRole {
       e.id = f.id;
       e.name.Set(f.wireName);
     }
-    c.Send(list);
+    c.SendStep("file-list", list);
   }
 
   void OnFileRequest(Connection& c, const net::CatalogueFileRequest& m) {
@@ -176,7 +181,7 @@ class LobbyRole final : public HandlerRole {
       chunk.length = static_cast<uint16_t>(n);
       std::copy(file->payload.begin() + static_cast<long>(from), file->payload.begin() + static_cast<long>(from + n),
                 chunk.data.begin());
-      c.Send(chunk);
+      c.SendStep("file-chunk", chunk);
       if (behaviour_.fault == DownloadFault::kCloseMidFile && !session.firstChunkSent) {
         session.firstChunkSent = true;
         c.Release();
@@ -202,7 +207,7 @@ class LobbyRole final : public HandlerRole {
       for (const GameCount& g : counts) {
         if (g.gameId == game && m.count < net::OnlineCounts::kMaxServers) m.servers[m.count++] = {g.serverId, g.players};
       }
-      c.Send(m);
+      c.SendStep("counts", m);
     }
     if (behaviour_.fault == DownloadFault::kNoEnd) {
       c.Log("not ending the login (--download-fault no-end)");
@@ -210,7 +215,7 @@ class LobbyRole final : public HandlerRole {
     }
     net::OnlineCounts end;
     end.gameId = net::OnlineCounts::kEndOfLogin;
-    c.Send(end);
+    c.SendStep("end", end);
   }
 
   const LobbyBehaviour& behaviour_;

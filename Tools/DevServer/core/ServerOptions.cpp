@@ -95,6 +95,10 @@ const char* ServerUsage() {
          "  --drip                send every byte in its own write, with a short pause\n"
          "  --drip-ms N           the pause of --drip in milliseconds (default 2)\n"
          "  --coalesce            send the cipher parameters and a server time in one write\n"
+         "  --misbehave FAULT@STEP  misbehave once per connection at STEP: FAULT is duplicate,\n"
+         "                        inject:CODE, truncate, long-text, over-count, unsafe-name,\n"
+         "                        close or silent; STEP accept, lobby-version, version,\n"
+         "                        cipher-params, login-reply, file-list, file-chunk, counts, end\n"
          "lobby role:\n"
          "  --lobby-version-result N   answer to the lobby version report 10002 (default 0)\n"
          "  --login-result N      answer every login with result N (0 to 10, or any other)\n"
@@ -186,6 +190,13 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       o.link.dripPauseMs = static_cast<int>(n);
     } else if (arg == "--coalesce") {
       o.link.coalesce = true;
+    } else if (arg == "--misbehave") {
+      if (!value(&v)) return false;
+      std::string why;
+      if (!ParseMisbehaviour(v, &o.link.misbehaviour, &why)) {
+        *error = "bad value for --misbehave: " + why;
+        return false;
+      }
     } else if (arg == "--lobby-version-result") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 255, &n)) return bad(v);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Misbehaviour.h"
+
 namespace devserver {
 
 struct ListenerOption {
@@ -41,6 +43,8 @@ struct LinkBehaviour {
   std::vector<uint32_t> seeds = {0x1A2B3C4Du, 0x5E6F7081u, 0x92A3B4C5u, 0xD6E7F809u,
                                  0x1B2C3D4Eu, 0x5F607182u, 0x93A4B5C6u, 0xD7E8F90Au};
   uint32_t selector = 2u | 5u << 6 | 7u << 16;
+  // One misbehaviour at one step of the conversation (--misbehave), once per connection.
+  Misbehaviour misbehaviour;
 };
 
 // A deliberately broken catalogue download, for the lobby's error paths.

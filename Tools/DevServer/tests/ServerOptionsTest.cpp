@@ -72,6 +72,29 @@ TEST(ServerOptions, LinkBehaviour) {
   }
 }
 
+TEST(ServerOptions, Misbehaviours) {
+  ServerOptions o;
+  std::string error;
+  // Every fault at every step it fits, spelt back as given.
+  size_t parsed = 0;
+  for (const ServerStep& step : LobbyConversation().steps) {
+    for (const char* fault : {"duplicate", "inject:12", "truncate", "long-text", "over-count", "unsafe-name",
+                              "close", "silent"}) {
+      const std::string text = std::string(fault) + "@" + step.name;
+      const bool ok = Parse({"--misbehave", text}, &o, &error);
+      Misbehaviour m;
+      ParseMisbehaviour(text, &m, &error);
+      EXPECT_EQ(ok, m.fault != Fault::kNone && FaultFits(m.fault, step)) << text;
+      if (!ok) continue;
+      ++parsed;
+      EXPECT_EQ(MisbehaviourText(o.link.misbehaviour), text);
+    }
+  }
+  EXPECT_EQ(parsed, 9u * 3 + 8u * 2 + 4 + 5 + 2) << "inject, close and silent everywhere; the rest where they fit";
+  ASSERT_TRUE(Parse({"--misbehave", "inject:0x2712@file-chunk"}, &o, &error)) << error;
+  EXPECT_EQ(o.link.misbehaviour.inject, 10002);
+}
+
 TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -90,6 +113,15 @@ TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"--malformed", "count15"}, "bad value for --malformed"},
       {{"--max-seconds", "0"}, "bad value for --max-seconds"},
       {{"--data", "/nonexistent/qorvix-data"}, "not a folder"},
+      {{"--misbehave", "close"}, "a misbehaviour is FAULT@STEP"},
+      {{"--misbehave", "close@login"}, "unknown step \"login\""},
+      {{"--misbehave", "shout@login-reply"}, "unknown fault \"shout\""},
+      {{"--misbehave", "inject@login-reply"}, "inject, and only inject, takes a code"},
+      {{"--misbehave", "close:12@login-reply"}, "inject, and only inject, takes a code"},
+      {{"--misbehave", "inject:70000@end"}, "bad message code"},
+      {{"--misbehave", "truncate@accept"}, "truncate does not fit the step accept"},
+      {{"--misbehave", "long-text@version"}, "long-text does not fit the step version"},
+      {{"--misbehave", "unsafe-name@login-reply"}, "unsafe-name does not fit"},
   };
   for (const Case& c : cases) {
     ServerOptions o;

@@ -113,6 +113,7 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
        &Driver::WaitWindow},
       {"use", 1, 1, {}, &Driver::Use},
       {"wait-gone", 0, 0, {"timeout"}, &Driver::WaitGone},
+      {"no-window", 0, 0, {"class", "title", "process", "with"}, &Driver::NoWindow},
       {"close", 0, 0, {}, &Driver::Close},
       {"set-text", 2, 2, {}, &Driver::SetText},
       {"get-text", 1, 1, {"as"}, &Driver::GetText},
@@ -370,6 +371,18 @@ void Driver::WaitGone(const Command& c) {
   HWND w = window_;
   if (!WaitFor(TimeoutOf(c), [w] { return !IsWindow(w) || !IsWindowVisible(w); }))
     Fail("the window " + Describe(w) + " is still there");
+}
+
+void Driver::NoWindow(const Command& c) {
+  WindowQuery query;
+  query.className = Wide(c.Option("class"));
+  query.title = Wide(c.Option("title"));
+  query.processId = ProcessFilter(c);
+  const std::wstring with = Wide(c.Option("with"));
+  for (HWND w : FindTopLevel(query)) {
+    if (!with.empty() && !HasDescendantOfClass(w, with)) continue;
+    Fail("the window " + Describe(w) + " is there");
+  }
 }
 
 void Driver::Close(const Command&) { PostMessageW(Window(), WM_CLOSE, 0, 0); }

@@ -68,6 +68,7 @@ class Driver final : public VariableLookup {
   void WaitWindow(const Command& c);
   void Use(const Command& c);
   void WaitGone(const Command& c);
+  void NoWindow(const Command& c);
   void Close(const Command& c);
   void SetText(const Command& c);
   void GetText(const Command& c);

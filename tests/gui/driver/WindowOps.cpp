@@ -79,6 +79,24 @@ HWND FindControl(HWND parent, int id) {
   return search.found;
 }
 
+bool HasDescendantOfClass(HWND parent, const std::wstring& className) {
+  struct Search {
+    const std::wstring* name;
+    bool found;
+  } search{&className, false};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        wchar_t name[256] = {};
+        GetClassNameW(child, name, 256);
+        s->found = _wcsicmp(name, s->name->c_str()) == 0;
+        return !s->found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);

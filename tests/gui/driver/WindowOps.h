@@ -25,6 +25,8 @@ struct WindowQuery {
 std::vector<HWND> FindTopLevel(const WindowQuery& query);
 // The first descendant with the dialog ID (direct children first), or null.
 HWND FindControl(HWND parent, int id);
+// Whether a descendant of parent has the window class (compared without regard to case).
+bool HasDescendantOfClass(HWND parent, const std::wstring& className);
 
 std::wstring ClassOf(HWND window);
 // The text through WM_GETTEXT (the only way to read a control of another process).

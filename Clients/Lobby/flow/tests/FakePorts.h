@@ -1,7 +1,13 @@
 // Recording fakes of the login's ports: every call lands in one ordered trace of short
 // texts ("box:提示:连接被中断!:0x40", "post:1528:0:0", ...), sent packets are kept as code
-// and body, and program files live in a map.
+// and body, and program files live in a map. The clock is a number the test moves.
+//
+// Rig plays the main window around a LoginFlow: it hands the flow its events and, as
+// the window's message loop would once an event has returned, shows the boxes the flow
+// queued. A box shown inside an event is a test failure.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
@@ -67,6 +73,7 @@ class FakePorts : public flow::ConnectionPort, public flow::UiPort, public flow:
   flow::MachineIdentityValues identity{"0A1B2C3D4E5FWD-123456", 0x00060102, 0x0100007F};
   std::map<std::string, std::string> failWrites;  // name → "create" or "short"
   flow::LoginFlow* flow = nullptr;       // for connections made at once
+  int64_t now = 1000000;                 // the clock, in milliseconds
 
   // What happened.
   std::vector<std::string> trace;
@@ -79,6 +86,10 @@ class FakePorts : public flow::ConnectionPort, public flow::UiPort, public flow:
   int liveConnections = 0;
   bool cipherOn = false;
   std::array<uint32_t, 3> seeds{};
+  bool waitOpen = false;     // the waiting box is on the screen
+  std::vector<std::string> boxesOverWaitBox;  // texts of boxes shown while it was
+  bool boxesPosted = false;  // kMsgShowQueuedBoxes is waiting in the message queue
+  bool insideEvent = false;  // a socket event of the flow is running
 
   void Note(const std::string& line) { trace.push_back(line); }
   bool Has(const std::string& line) const {
@@ -125,16 +136,29 @@ class FakePorts : public flow::ConnectionPort, public flow::UiPort, public flow:
 
   // UiPort
   int ShowMessageBox(const std::string& caption, const std::string& text, uint32_t style) override {
+    if (insideEvent) ADD_FAILURE() << "a box inside a socket event: " << text;
+    if (waitOpen) boxesOverWaitBox.push_back(text);
     char s[16];
     std::snprintf(s, sizeof s, "0x%x", style);
     Note("box:" + caption + ":" + text + ":" + s);
     return answer;
   }
-  void ShowWaitBox(const std::string& text) override { Note("wait-show:" + text); }
+  void ShowWaitBox(const std::string& text) override {
+    waitOpen = true;
+    Note("wait-show:" + text);
+  }
   void SetWaitText(const std::string& text) override { Note("wait-text:" + text); }
-  void CloseWaitBox() override { Note("wait-close"); }
+  void CloseWaitBox() override {
+    waitOpen = false;
+    Note("wait-close");
+  }
   void SetCancelMode(flow::CancelMode mode) override { Note("cancel-mode:" + std::to_string(mode)); }
   void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    // The plumbing of the queued boxes stays out of the trace; the boxes themselves are in.
+    if (message == flow::kMsgShowQueuedBoxes) {
+      boxesPosted = true;
+      return;
+    }
     Note("post:" + std::to_string(message) + ":" + std::to_string(wParam) + ":" + std::to_string(lParam));
   }
   void RunUpdater(const std::string& arguments) override { Note("updater:" + arguments); }
@@ -172,6 +196,13 @@ class FakePorts : public flow::ConnectionPort, public flow::UiPort, public flow:
     return flow::WriteResult::kOk;
   }
   void Log(int level, const std::string& text) override { logLines.push_back(std::to_string(level) + " " + text); }
+  int64_t NowMs() override { return now; }
+  bool Logged(const std::string& part) const {
+    for (const std::string& line : logLines) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
 
  private:
   std::unique_ptr<flow::Connection> main_;
@@ -213,5 +244,64 @@ inline void FakeConnection::EnableCipher() {
 }
 
 inline void FakeConnection::SetCipherSeeds(uint32_t a, uint32_t b, uint32_t c) { ports_.seeds = {a, b, c}; }
+
+// A login with recording ports, driven as the main window drives it.
+class Rig {
+ public:
+  Rig() { ports.flow = &flow; }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  template <typename T>
+  void Feed(const T& record) {
+    Packet(T::kCode, BodyOf(record));
+  }
+  void Packet(uint16_t code, const std::vector<uint8_t>& body) {
+    Event([&] { flow.OnPacket(code, body.data(), body.size()); });
+  }
+  void Connect(int result) {
+    Event([&] { flow.OnConnect(result); });
+  }
+  void Close(int error) {
+    Event([&] { flow.OnClose(error); });
+  }
+  // The second timer, after ms have passed.
+  void Tick(int64_t ms) {
+    ports.now += ms;
+    Event([&] { flow.OnTick(); });
+  }
+  void Start(const std::string& host, uint16_t serverId) {
+    flow.StartLogin(host, serverId);
+    Pump();
+  }
+  void Cancel(flow::CancelMode mode) {
+    flow.OnWaitBoxCancel(mode);
+    Pump();
+  }
+  // The message loop after an event: the posted box message, if any.
+  void Pump() {
+    while (ports.boxesPosted) {
+      ports.boxesPosted = false;
+      flow.ShowQueuedBoxes();
+    }
+  }
+  // An event without the message loop behind it, for tests of the queue itself.
+  template <typename F>
+  void EventOnly(F&& f) {
+    ports.insideEvent = true;
+    f();
+    ports.insideEvent = false;
+  }
+
+  FakePorts ports;
+  flow::LoginFlow flow{ports.Ports()};
+
+ private:
+  template <typename F>
+  void Event(F&& f) {
+    EventOnly(f);
+    Pump();
+  }
+};
 
 }  // namespace flowtest

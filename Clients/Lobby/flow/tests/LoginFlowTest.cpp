@@ -94,65 +94,74 @@ net::LoginReply Success() {
   return r;
 }
 
-class LoginTest : public ::testing::Test {
+// The link handshake as the server answers it: lobby version accepted, version check
+// accepted, cipher parameters.
+void Handshake(flowtest::Rig& r) {
+  r.Feed(net::LobbyVersionResult{});
+  net::VersionResult accepted;
+  accepted.result = 1;
+  r.Feed(accepted);
+  net::CipherParameters params;
+  params.selector = 1 | 2 << 6 | 3 << 16;
+  params.count = 4;
+  params.table = {0x11, 0x22, 0x33, 0x44};
+  r.Feed(params);
+}
+
+// Connected to 127.0.0.1 (entry 1), handshaken and answered with reply.
+void LogIn(flowtest::Rig& r, const net::LoginReply& reply = Success()) {
+  r.Start("127.0.0.1", 1);
+  r.Connect(0);
+  Handshake(r);
+  r.Feed(reply);
+}
+
+// Offers files to r, then sends each requested file in chunks of chunkSize, answering
+// the requests as they come, until the end of requests.
+void Download(flowtest::Rig& r, const std::vector<ServedFile>& files, size_t chunkSize = 8194) {
+  const size_t before = r.ports.sent.size();
+  r.Feed(ListOf(files));
+  for (size_t guard = 0; guard < 60; ++guard) {
+    const flowtest::SentPacket* request = r.ports.Last(net::CatalogueFileRequest::kCode);
+    if (!request || r.ports.sent.size() <= before) return;
+    const auto q = request->As<net::CatalogueFileRequest>();
+    if (q.id == net::CatalogueFileRequest::kEnd || r.flow.Mode() != 1) return;
+    const size_t sentBefore = r.ports.sent.size();
+    for (const ServedFile& f : files) {
+      if (f.entry.id != q.id) continue;
+      for (const auto& chunk : Chunks(f.entry.name.Str(), f.wire, chunkSize)) r.Feed(chunk);
+    }
+    if (r.ports.sent.size() == sentBefore) return;  // nothing new was asked for
+  }
+}
+
+class LoginTest : public ::testing::Test, protected flowtest::Rig {
  protected:
   void SetUp() override {
-    ports.flow = &flow;
     ports.servers = {{1, "电信一区", "127.0.0.1"}, {2, "网通一区", "localhost"}, {3, "备用大厅", "127.0.0.2"}};
     flow.SetCredentials("demo", "demo123", true);
   }
 
-  template <typename T>
-  void Feed(const T& record) {
-    const std::vector<uint8_t> body = BodyOf(record);
-    flow.OnPacket(T::kCode, body.data(), body.size());
-  }
   void Connected(const std::string& host = "127.0.0.1", uint16_t serverId = 1) {
-    flow.StartLogin(host, serverId);
-    flow.OnConnect(0);
+    Start(host, serverId);
+    Connect(0);
   }
   void Handshaken() {
     Connected();
-    Feed(net::LobbyVersionResult{});
-    net::VersionResult accepted;
-    accepted.result = 1;
-    Feed(accepted);
-    net::CipherParameters params;
-    params.selector = 1 | 2 << 6 | 3 << 16;
-    params.count = 4;
-    params.table = {0x11, 0x22, 0x33, 0x44};
-    Feed(params);
+    Handshake(*this);
   }
   void LoggedIn(const net::LoginReply& reply = Success()) {
     Handshaken();
     Feed(reply);
   }
-  // Offers files, then sends each requested file in chunks of chunkSize, answering the
-  // requests as they come, until the end of requests.
   void Download(const std::vector<ServedFile>& files, size_t chunkSize = 8194) {
-    const size_t before = ports.sent.size();
-    Feed(ListOf(files));
-    for (size_t guard = 0; guard < 60; ++guard) {
-      const flowtest::SentPacket* request = ports.Last(net::CatalogueFileRequest::kCode);
-      if (!request || ports.sent.size() <= before) return;
-      const auto r = request->As<net::CatalogueFileRequest>();
-      if (r.id == net::CatalogueFileRequest::kEnd || flow.Mode() != 1) return;
-      const size_t sentBefore = ports.sent.size();
-      for (const ServedFile& f : files) {
-        if (f.entry.id != r.id) continue;
-        for (const auto& chunk : Chunks(f.entry.name.Str(), f.wire, chunkSize)) Feed(chunk);
-      }
-      if (ports.sent.size() == sentBefore) return;  // nothing new was asked for
-    }
+    ::Download(*this, files, chunkSize);
   }
   void ExpectBackToLogin() {
     EXPECT_TRUE(ports.Has("post:1528:0:0"));
     EXPECT_EQ(flow.Mode(), 0);
     EXPECT_EQ(ports.MainConnection(), nullptr);
   }
-
-  FakePorts ports;
-  flow::LoginFlow flow{ports.Ports()};
 };
 
 // ---------------------------------------------------------------- connecting
@@ -169,7 +178,7 @@ TEST_F(LoginTest, StartShowsTheWaitingBoxAndReportsTheVersionOnConnect) {
 
 TEST_F(LoginTest, AConnectionMadeAtOnceReportsTheVersionBeforeItIsRegistered) {
   ports.connectAtOnce = true;
-  flow.StartLogin("127.0.0.1", 1);
+  Start("127.0.0.1", 1);
   EXPECT_EQ(ports.Codes(), std::vector<uint16_t>{10013});
   EXPECT_TRUE(ports.Has("register"));
   EXPECT_EQ(flow.Mode(), 1);
@@ -205,12 +214,13 @@ TEST_F(LoginTest, FallbackThroughTheLoginServerList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
     p.servers = c.servers;
     p.failAtOnce = c.failAtOnce;
-    f.StartLogin(c.host, 0);
-    for (int i = 0; i < c.asyncFailures; ++i) f.OnConnect(10061);
+    r.Start(c.host, 0);
+    for (int i = 0; i < c.asyncFailures; ++i) r.Connect(10061);
     std::vector<std::string> connects;
     for (const std::string& t : p.trace) {
       if (t.rfind("connect:", 0) == 0) connects.push_back(t.substr(8, t.rfind(':') - 8));
@@ -221,17 +231,17 @@ TEST_F(LoginTest, FallbackThroughTheLoginServerList) {
     EXPECT_EQ(f.Mode(), c.allFail ? 0 : 1);
     EXPECT_EQ(p.liveConnections, c.allFail ? 0 : 1) << "failed connections are destroyed";
     if (!c.allFail) {
-      f.OnConnect(0);
+      r.Connect(0);
       EXPECT_EQ(p.Codes(), std::vector<uint16_t>{10013});
     }
   }
 }
 
 TEST_F(LoginTest, TheServerEntryOfTheConnectedHostIsRememberedOnTheReply) {
-  flow.StartLogin("127.0.0.1", 1);
-  flow.OnConnect(10061);  // falls back to "localhost", entry 2
-  flow.OnConnect(0);
-  Feed(net::LobbyVersionResult{});
+  Start("127.0.0.1", 1);
+  Connect(10061);  // falls back to "localhost", entry 2
+  Connect(0);
+  Handshake(*this);
   net::LoginReply refused;
   refused.result = 6;
   Feed(refused);
@@ -240,7 +250,7 @@ TEST_F(LoginTest, TheServerEntryOfTheConnectedHostIsRememberedOnTheReply) {
 
 TEST_F(LoginTest, ATypedHostIsNotRememberedAsLastServer) {
   Connected("192.168.1.20", 0);
-  Feed(net::LobbyVersionResult{});
+  Handshake(*this);
   net::LoginReply refused;
   refused.result = 2;
   Feed(refused);
@@ -253,15 +263,15 @@ TEST_F(LoginTest, ASocketThatCannotBeCreatedShowsTheConnectionFailure) {
     const char* box;
   } cases[] = {{10055, "box:提示:连接服务器失败!:0x40"}, {1, "box:提示:代理服务错误,无法建立连接!:0x40"}};
   for (const Case& c : cases) {
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
     p.createOk = false;
     p.createError = c.error;
-    f.StartLogin("127.0.0.1", 1);
+    r.Start("127.0.0.1", 1);
     EXPECT_TRUE(p.Has(c.box));
     EXPECT_TRUE(p.Has("post:1528:0:0"));
     EXPECT_EQ(p.liveConnections, 0);
-    EXPECT_EQ(f.Mode(), 0);
+    EXPECT_EQ(r.flow.Mode(), 0);
   }
 }
 
@@ -277,15 +287,15 @@ TEST_F(LoginTest, LobbyVersionResults) {
                {2, false, true, false}, {255, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.result));
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
+    r.Start("127.0.0.1", 1);
+    r.Connect(0);
     net::LobbyVersionResult m;
     m.result = c.result;
     m.text.Set("ignored");
-    const auto body = BodyOf(m);
-    f.OnPacket(m.kCode, body.data(), body.size());
+    r.Feed(m);
     EXPECT_EQ(p.Last(net::VersionCheck::kCode) != nullptr, c.check);
     if (c.check) {
       EXPECT_EQ(p.Last(net::VersionCheck::kCode)->As<net::VersionCheck>().value, 1u);
@@ -355,20 +365,16 @@ TEST_F(LoginTest, EveryLoginFailureResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     for (int answer : {flow::box::kAnswerYes, flow::box::kAnswerNo}) {
-      FakePorts p;
+      flowtest::Rig r;
+      FakePorts& p = r.ports;
+      flow::LoginFlow& f = r.flow;
       p.answer = answer;
       p.servers = ports.servers;
-      flow::LoginFlow f(p.Ports());
       f.SetCredentials("demo", "demo123", true);
-      f.StartLogin("127.0.0.1", 1);
-      f.OnConnect(0);
-      const auto accepted = BodyOf(net::LobbyVersionResult{});
-      f.OnPacket(10002, accepted.data(), accepted.size());
       net::LoginReply reply;
       reply.result = c.result;
       reply.message.Set(c.message);
-      const auto body = BodyOf(reply);
-      f.OnPacket(reply.kCode, body.data(), body.size());
+      LogIn(r, reply);
       char style[16];
       std::snprintf(style, sizeof style, "0x%x", c.style);
       const std::vector<std::string> tail(p.trace.end() - 5, p.trace.end());
@@ -389,15 +395,11 @@ TEST_F(LoginTest, SuccessSavesTheAccountAndAsksForTheFileList) {
     const char* save;
   } cases[] = {{true, "save:demo:demo123:default"}, {false, "save:demo::default"}};
   for (const Case& c : cases) {
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
     f.SetCredentials("demo", "demo123", c.remember);
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
-    const auto accepted = BodyOf(net::LobbyVersionResult{});
-    f.OnPacket(10002, accepted.data(), accepted.size());
-    const auto body = BodyOf(Success());
-    f.OnPacket(10004, body.data(), body.size());
+    LogIn(r);
     EXPECT_TRUE(p.Has(c.save));
     EXPECT_TRUE(p.Has("wait-text:正在加载游戏数据,请稍候..."));
     ASSERT_NE(p.Last(net::CatalogueListRequest::kCode), nullptr);
@@ -497,18 +499,19 @@ TEST_F(LoginTest, CompletionPostsWhichCatalogueFilesChanged) {
   } cases[] = {{false, false, 3}, {true, false, 1}, {false, true, 2}, {true, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wParam);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
     p.servers = ports.servers;
     f.SetCredentials("demo", "demo123", false);
     const ServedFile mavogame = Serve(1, "mavogame.dat", 1, Text(700, 1), true);
     const ServedFile gamelist = Serve(2, "gamelist.dat", 2, Text(300, 2), true);
     if (c.mavogameLocal) p.files["mavogame.dat"] = mavogame.plain;
     if (c.gamelistLocal) p.files["gamelist.dat"] = gamelist.plain;
-    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { f.OnPacket(code, body.data(), body.size()); };
-    f.StartLogin("localhost", 2);
-    f.OnConnect(0);
-    feed(10002, BodyOf(net::LobbyVersionResult{}));
+    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { r.Packet(code, body); };
+    r.Start("localhost", 2);
+    r.Connect(0);
+    Handshake(r);
     feed(10004, BodyOf(Success()));
     feed(10006, BodyOf(ListOf({mavogame, gamelist})));
     for (const ServedFile* file : {&mavogame, &gamelist}) {
@@ -555,12 +558,12 @@ TEST_F(LoginTest, TheRoomIsRememberedOnlyWhenLastServerAndGameAreBothSet) {
     bool remembered;
   } cases[] = {{1, 2, true}, {0, 2, false}, {1, 0, false}, {-1, 3, false}};
   for (const Case& c : cases) {
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
-    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { f.OnPacket(code, body.data(), body.size()); };
-    f.StartLogin("127.0.0.1", 0);
-    f.OnConnect(0);
-    feed(10002, BodyOf(net::LobbyVersionResult{}));
+    flowtest::Rig r;
+    flow::LoginFlow& f = r.flow;
+    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { r.Packet(code, body); };
+    r.Start("127.0.0.1", 0);
+    r.Connect(0);
+    Handshake(r);
     net::LoginReply reply = Success();
     reply.lastServer = c.server;
     reply.lastGame = c.game;
@@ -587,43 +590,47 @@ TEST_F(LoginTest, TheEndOfLoginBeforeASuccessfulReplyIsIgnored) {
 
 // ---------------------------------------------------------------- broken downloads
 
-// Names that must never become a path: refused before anything is requested or written.
-TEST_F(LoginTest, HostileFileNamesAreRefused) {
+// Names that must never become a path: the entry is skipped with a log line before
+// anything is requested or written, and the other files still come.
+TEST_F(LoginTest, HostileFileNamesAreSkippedAndTheLoginGoesOn) {
   const char* names[] = {"..+evil.dat", "ad+..+..+evil.dat", "C:+evil.dat", "+etc+passwd", "ad\\evil.dat",
-                         "ad++evil.dat", "con.dat", "ad+evil.dat.", "evil:stream"};
+                         "ad++evil.dat", "con.dat", "ad+evil.dat.", "evil:stream", "..+..+evil.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
-    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { f.OnPacket(code, body.data(), body.size()); };
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
-    feed(10002, BodyOf(net::LobbyVersionResult{}));
-    feed(10004, BodyOf(Success()));
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    LogIn(r);
     const ServedFile good = Serve(1, "mavogame.dat", 1, Text(100, 1), false);
     const ServedFile evil = Serve(2, name, 3, Bytes("owned"), false);
-    feed(10006, BodyOf(ListOf({good, evil})));
-    for (const auto& chunk : Chunks("mavogame.dat", good.wire, 8194)) feed(10008, BodyOf(chunk));
-    // And a chunk for the refused name, in case a server sends it unasked.
-    for (const auto& chunk : Chunks(name, evil.wire, 8194)) feed(10008, BodyOf(chunk));
-    EXPECT_EQ(p.writes.size(), 1u) << "only mavogame.dat";
-    EXPECT_EQ(p.Count("box:提示:网络出现严重错误，请重新登陆:0x40"), 1u);
-    EXPECT_TRUE(p.Has("post:1528:0:0"));
-    EXPECT_EQ(f.Mode(), 0);
+    const ServedFile after = Serve(3, "gamelist.dat", 2, Text(50, 2), false);
+    r.Feed(ListOf({good, evil, after}));
+    for (const auto& chunk : Chunks("mavogame.dat", good.wire, 8194)) r.Feed(chunk);
+    // A chunk for the skipped name, in case a server sends it unasked.
+    for (const auto& chunk : Chunks(name, evil.wire, 8194)) r.Feed(chunk);
+    for (const auto& chunk : Chunks("gamelist.dat", after.wire, 8194)) r.Feed(chunk);
+    EXPECT_EQ(p.writes, (std::map<std::string, int>{{"gamelist.dat", 1}, {"mavogame.dat", 1}}));
+    EXPECT_TRUE(p.Logged(std::string("\"") + name + "\" skipped")) << testing::PrintToString(p.logLines);
+    EXPECT_EQ(p.sent.back().code, 103);
     for (const auto& s : p.sent) {
       if (s.code == 10007) {
         EXPECT_NE(s.As<net::CatalogueFileRequest>().id, 2);
       }
     }
+    net::OnlineCounts end;
+    end.gameId = -1;
+    r.Feed(end);
+    EXPECT_EQ(p.trace.back(), "post:1527:3:1");
+    EXPECT_EQ(p.Count("wait-close"), 0u) << "the reload closes the box";
   }
 }
 
-TEST_F(LoginTest, ANameTooLongToRequestIsRefused) {
+TEST_F(LoginTest, ANameTooLongToRequestIsSkipped) {
   LoggedIn();
   const ServedFile longName = Serve(1, std::string(260, 'a'), 3, Bytes("x"), false);
   Feed(ListOf({longName}));
-  EXPECT_TRUE(ports.Has("box:提示:网络出现严重错误，请重新登陆:0x40"));
-  EXPECT_EQ(ports.Last(net::CatalogueFileRequest::kCode), nullptr);
+  EXPECT_FALSE(ports.Has("box:提示:网络出现严重错误，请重新登陆:0x40"));
+  EXPECT_EQ(ports.Last(net::CatalogueFileRequest::kCode)->As<net::CatalogueFileRequest>().id, -1);
+  EXPECT_EQ(ports.sent.back().code, 103);
 }
 
 TEST_F(LoginTest, BrokenDownloadsAreNetworkErrors) {
@@ -657,13 +664,11 @@ TEST_F(LoginTest, BrokenDownloadsAreNetworkErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
-    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { f.OnPacket(code, body.data(), body.size()); };
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
-    feed(10002, BodyOf(net::LobbyVersionResult{}));
-    feed(10004, BodyOf(Success()));
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
+    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { r.Packet(code, body); };
+    LogIn(r);
     ServedFile spoiled = file;
     std::vector<net::CatalogueFileChunk> pieces = chunks(4000);
     c.spoil(&spoiled, &pieces);
@@ -709,14 +714,12 @@ TEST_F(LoginTest, FilesThatCannotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
     p.failWrites["ad/login.bmp"] = c.failure;
-    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { f.OnPacket(code, body.data(), body.size()); };
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
-    feed(10002, BodyOf(net::LobbyVersionResult{}));
-    feed(10004, BodyOf(Success()));
+    auto feed = [&](uint16_t code, const std::vector<uint8_t>& body) { r.Packet(code, body); };
+    LogIn(r);
     const ServedFile file = Serve(1, "ad+login.bmp", 3, Text(3000, 1), true);
     feed(10006, BodyOf(ListOf({file})));
     for (const auto& chunk : Chunks("ad+login.bmp", file.wire, 8194)) feed(10008, BodyOf(chunk));
@@ -727,13 +730,17 @@ TEST_F(LoginTest, FilesThatCannotBeWritten) {
   }
 }
 
+// A reply in step that does not decode is dropped with a log line and leaves its step
+// open: the next one that decodes is the answer.
 TEST_F(LoginTest, UndecodableBodiesAreDroppedAndLogged) {
   Connected();
-  const uint8_t shortBody[] = {0};
-  flow.OnPacket(net::LoginReply::kCode, shortBody, sizeof shortBody);
+  Packet(net::LobbyVersionResult::kCode, {0});
   EXPECT_EQ(flow.Mode(), 1);
   ASSERT_FALSE(ports.logLines.empty());
-  EXPECT_NE(ports.logLines.back().find("10004"), std::string::npos);
+  EXPECT_EQ(ports.logLines.back(), "3 login: message 10002 (LobbyVersionResult) dropped: body shorter than its fields");
+  EXPECT_EQ(ports.Codes(), std::vector<uint16_t>{10013});
+  Feed(net::LobbyVersionResult{});
+  EXPECT_EQ(ports.Codes(), (std::vector<uint16_t>{10013, 1}));
 }
 
 // ---------------------------------------------------------------- server boxes, closing, cancelling
@@ -755,12 +762,12 @@ TEST_F(LoginTest, ServerMessageBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePorts p;
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
     p.answer = flow::box::kAnswerNo;
-    flow::LoginFlow f(p.Ports());
     if (c.mode == 1) {
-      f.StartLogin("127.0.0.1", 1);
-      f.OnConnect(0);
+      r.Start("127.0.0.1", 1);
+      r.Connect(0);
     }
     p.trace.clear();
     p.sent.clear();
@@ -771,8 +778,7 @@ TEST_F(LoginTest, ServerMessageBoxes) {
     m.requestId = 4711;
     m.quit = c.quit;
     m.answer = c.answer;
-    const auto body = BodyOf(m);
-    f.OnPacket(m.kCode, body.data(), body.size());
+    r.Feed(m);
     EXPECT_EQ(p.trace, c.trace);
     ASSERT_EQ(p.Last(net::ServerMessageBoxAnswer::kCode) != nullptr, c.answered);
     if (c.answered) {
@@ -807,14 +813,17 @@ TEST_F(LoginTest, LosingTheConnection) {
   Feed(ListOf({file}));
   Feed(Chunks("mavogame.dat", file.wire, 1000)[0]);
   EXPECT_TRUE(flow.Downloading());
-  flow.OnClose(10054);
-  EXPECT_EQ(ports.trace.back(), "box:提示:连接被中断!:0x40");
-  EXPECT_TRUE(ports.Has("close-main"));
-  EXPECT_FALSE(ports.Has("post:1528:0:0")) << "a message only";
+  const size_t before = ports.trace.size();
+  Close(10054);
+  // The waiting box goes before the box; the login dialog comes back after it.
+  const std::vector<std::string> tail(ports.trace.begin() + static_cast<long>(before), ports.trace.end());
+  const std::vector<std::string> expected = {"close-main", "cancel-mode:0", "wait-close", "box:提示:连接被中断!:0x40",
+                                             "post:1528:0:0"};
+  EXPECT_EQ(tail, expected);
   EXPECT_FALSE(flow.Downloading());
   EXPECT_EQ(flow.Mode(), 0);
   const size_t traced = ports.trace.size();
-  flow.OnClose(0);  // no longer the login's connection
+  Close(0);  // no longer the login's connection
   EXPECT_EQ(ports.trace.size(), traced);
 }
 
@@ -831,12 +840,13 @@ TEST_F(LoginTest, CancellingTheWaitingBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    FakePorts p;
-    flow::LoginFlow f(p.Ports());
-    f.StartLogin("127.0.0.1", 1);
-    f.OnConnect(0);
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    flow::LoginFlow& f = r.flow;
+    r.Start("127.0.0.1", 1);
+    r.Connect(0);
     p.trace.clear();
-    f.OnWaitBoxCancel(c.mode);
+    r.Cancel(c.mode);
     EXPECT_EQ(p.trace, c.trace);
     EXPECT_EQ(f.Mode(), c.flowMode);
   }
@@ -844,10 +854,270 @@ TEST_F(LoginTest, CancellingTheWaitingBox) {
 
 TEST_F(LoginTest, ANewLoginReplacesOneStillRunning) {
   Connected();
-  flow.StartLogin("localhost", 2);
+  Start("localhost", 2);
   EXPECT_EQ(ports.liveConnections, 1);
   EXPECT_EQ(ports.Count("close-main"), 1u);
   EXPECT_EQ(flow.Mode(), 1);
+}
+
+// ---------------------------------------------------------------- order, boxes, time-outs
+
+// Messages the lobby did not ask for, at the moments a misbehaving server sent them:
+// logged and ignored, and the login goes on as if they had never come.
+TEST_F(LoginTest, MessagesOutOfStepAreIgnored) {
+  net::VersionResult tooOld;  // "the lobby is too old"
+  tooOld.result = 0;
+  net::CipherParameters otherSeeds;
+  otherSeeds.selector = 0;
+  otherSeeds.count = 1;
+  otherSeeds.table = {0xDEADBEEF};
+  net::LoginReply refused;
+  refused.result = 6;
+  net::OnlineCounts end;
+  end.gameId = -1;
+  const ServedFile file = Serve(1, "mavogame.dat", 1, Noise(3000, 5), false);
+  struct Case {
+    const char* name;
+    int after;  // 0 login reply, 1 file list, 2 first chunk
+    uint16_t code;
+    std::vector<uint8_t> body;
+  } cases[] = {
+      {"version refused after the login reply", 0, 1, BodyOf(tooOld)},
+      {"other seeds during the download", 2, 12, BodyOf(otherSeeds)},
+      {"other seeds before the file list", 0, 12, BodyOf(otherSeeds)},
+      {"a refusal after the success", 1, 10004, BodyOf(refused)},
+      {"the end of the login before the requests end", 2, 104, BodyOf(end)},
+      {"the lobby version answer again", 0, 10002, BodyOf(net::LobbyVersionResult{})},
+      {"a second file list", 2, 10006, BodyOf(ListOf({Serve(9, "other.dat", 3, Text(10, 1), false)}))},
+      {"a code the lobby does not know", 1, 8370, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flowtest::Rig r;
+    FakePorts& p = r.ports;
+    LogIn(r);
+    const std::array<uint32_t, 3> seeds = p.seeds;
+    if (c.after == 0) r.Packet(c.code, c.body);
+    r.Feed(ListOf({file}));
+    if (c.after == 1) r.Packet(c.code, c.body);
+    const auto chunks = Chunks("mavogame.dat", file.wire, 1000);
+    r.Feed(chunks[0]);
+    if (c.after == 2) r.Packet(c.code, c.body);
+    for (size_t i = 1; i < chunks.size(); ++i) r.Feed(chunks[i]);
+    EXPECT_TRUE(p.Logged("message " + std::to_string(c.code) + " out of step")) << testing::PrintToString(p.logLines);
+    EXPECT_EQ(p.seeds, seeds) << "the seeds of the first 12 stay";
+    EXPECT_EQ(p.files["mavogame.dat"], file.plain);
+    EXPECT_EQ(p.sent.back().code, 103);
+    r.Feed(end);
+    EXPECT_EQ(p.trace.back(), "post:1527:2:1");
+    for (const std::string& t : p.trace) EXPECT_EQ(t.rfind("box:", 0), std::string::npos) << t;
+    EXPECT_FALSE(p.Has("updater:-i SetupQorvix.exe"));
+  }
+}
+
+// Chunks of the file in flight that are not the next one: a repeat is ignored, a gap is
+// a broken download, a chunk of another file is no answer.
+TEST_F(LoginTest, ChunksComeInTheirOrder) {
+  const ServedFile file = Serve(1, "gamelist.dat", 2, Noise(2500, 7), false);
+  auto chunks = Chunks("gamelist.dat", file.wire, 1000);
+  ASSERT_EQ(chunks.size(), 3u);
+  net::CatalogueFileChunk foreign = chunks[1];
+  foreign.name.Set("mavogame.dat");
+  struct Case {
+    const char* name;
+    std::vector<net::CatalogueFileChunk> sent;
+    bool written;
+  } cases[] = {
+      {"in order", {chunks[0], chunks[1], chunks[2]}, true},
+      {"every chunk twice", {chunks[0], chunks[0], chunks[1], chunks[1], chunks[2], chunks[2]}, true},
+      {"an earlier chunk again", {chunks[0], chunks[1], chunks[0], chunks[2]}, true},
+      {"a chunk of another file between", {chunks[0], foreign, chunks[1], chunks[2]}, true},
+      {"a chunk left out", {chunks[0], chunks[2]}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flowtest::Rig r;
+    LogIn(r);
+    r.Feed(ListOf({file}));
+    for (const auto& chunk : c.sent) r.Feed(chunk);
+    EXPECT_EQ(r.ports.files.count("gamelist.dat"), c.written ? 1u : 0u);
+    if (c.written) {
+      EXPECT_EQ(r.ports.files["gamelist.dat"], file.plain);
+      EXPECT_EQ(r.ports.sent.back().code, 103);
+    } else {
+      EXPECT_TRUE(r.ports.Has("box:提示:网络出现严重错误，请重新登陆:0x40"));
+      EXPECT_TRUE(r.ports.Has("post:1528:0:0"));
+    }
+  }
+}
+
+// No box inside a socket event: the event queues it and returns, the posted message shows
+// it, and only then comes what follows it.
+TEST_F(LoginTest, BoxesWaitUntilTheEventHasReturned) {
+  Handshaken();
+  net::LoginReply refused;
+  refused.result = 2;
+  const auto body = BodyOf(refused);
+  EventOnly([&] { flow.OnPacket(refused.kCode, body.data(), body.size()); });
+  EXPECT_TRUE(ports.boxesPosted);
+  EXPECT_EQ(flow.QueuedBoxes(), 1u);
+  EXPECT_FALSE(ports.Has("post:1528:0:0")) << "the login dialog waits for the box";
+  EXPECT_EQ(flow.Mode(), 0);
+  Pump();
+  const std::vector<std::string> tail(ports.trace.end() - 2, ports.trace.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"box:登陆失败:帐号不存在,请注册!:0x40", "post:1528:0:0"}));
+  EXPECT_EQ(flow.QueuedBoxes(), 0u);
+}
+
+// A box queued while another box is up (its message loop delivers the posted message)
+// waits for the first one to close.
+TEST(LoginBoxes, ABoxQueuedWhileOneIsUpComesAfterIt) {
+  struct NestingPorts : FakePorts {
+    int depth = 0, deepest = 0;
+    std::function<void()> whileFirstIsUp;
+    int ShowMessageBox(const std::string& caption, const std::string& text, uint32_t style) override {
+      ++depth;
+      deepest = std::max(deepest, depth);
+      if (whileFirstIsUp) {
+        auto once = std::move(whileFirstIsUp);
+        whileFirstIsUp = nullptr;
+        once();
+      }
+      const int button = FakePorts::ShowMessageBox(caption, text, style);
+      --depth;
+      return button;
+    }
+  };
+  NestingPorts p;
+  flow::LoginFlow f(p.Ports());
+  f.StartLogin("127.0.0.1", 1);
+  f.OnConnect(0);
+  net::ServerMessageBox notice;
+  notice.caption.Set("系统消息");
+  notice.text.Set("一");
+  notice.style = 0x40;
+  const auto body = BodyOf(notice);
+  f.OnPacket(notice.kCode, body.data(), body.size());
+  // While the first box is up: the connection breaks, and the message loop delivers the
+  // posted message again.
+  p.whileFirstIsUp = [&] {
+    f.OnClose(10054);
+    f.ShowQueuedBoxes();
+  };
+  f.ShowQueuedBoxes();
+  EXPECT_EQ(p.deepest, 1);
+  std::vector<std::string> boxes;
+  for (const std::string& t : p.trace) {
+    if (t.rfind("box:", 0) == 0 || t.rfind("post:", 0) == 0) boxes.push_back(t);
+  }
+  EXPECT_EQ(boxes, (std::vector<std::string>{"box:系统消息:一:0x40", "box:提示:连接被中断!:0x40", "post:1528:0:0"}));
+}
+
+// The answer to a server's box goes to the connection that asked, if it is still there
+// once the user has answered.
+TEST_F(LoginTest, AnAnswerForAConnectionThatHasEndedIsNotSent) {
+  Connected();
+  net::ServerMessageBox question;
+  question.caption.Set("系统消息");
+  question.text.Set("继续吗?");
+  question.style = flow::box::kYesNo;
+  question.requestId = 7;
+  question.answer = 1;
+  const auto body = BodyOf(question);
+  EventOnly([&] { flow.OnPacket(question.kCode, body.data(), body.size()); });
+  EventOnly([&] { flow.OnClose(0); });
+  Start("127.0.0.1", 1);  // and a new login has a new connection by the time of the answer
+  Connect(0);
+  Pump();
+  EXPECT_TRUE(ports.Has("box:系统消息:继续吗?:0x4"));
+  EXPECT_EQ(ports.Last(net::ServerMessageBoxAnswer::kCode), nullptr);
+  EXPECT_TRUE(ports.Logged("answer 1 to message box 7 not sent: its connection has ended"));
+}
+
+// A step without its answer ends after the time-out: a connect as a failed connect (the
+// next login server), anything later as a lost connection. Replies in step keep a step
+// alive, others do not.
+TEST_F(LoginTest, AStepWithoutAnswerTimesOut) {
+  constexpr int64_t T = net::LinkSequence::kStepTimeoutMs;
+  const ServedFile file = Serve(1, "mavogame.dat", 1, Noise(3000, 5), false);
+  const auto chunks = Chunks("mavogame.dat", file.wire, 1000);
+  struct Case {
+    const char* name;
+    std::function<void(flowtest::Rig&)> reach;
+  } cases[] = {
+      {"no lobby version answer", [](flowtest::Rig& r) { r.Connect(0); }},
+      {"no version result", [](flowtest::Rig& r) {
+         r.Connect(0);
+         r.Feed(net::LobbyVersionResult{});
+       }},
+      {"no login reply", [](flowtest::Rig& r) {
+         r.Connect(0);
+         Handshake(r);
+       }},
+      {"no file list", [&](flowtest::Rig& r) {
+         r.Connect(0);
+         Handshake(r);
+         r.Feed(Success());
+       }},
+      {"a file that stops after its first chunk", [&](flowtest::Rig& r) {
+         r.Connect(0);
+         Handshake(r);
+         r.Feed(Success());
+         r.Feed(ListOf({file}));
+         r.Feed(chunks[0]);
+       }},
+      {"counts without the end", [&](flowtest::Rig& r) {
+         r.Connect(0);
+         Handshake(r);
+         r.Feed(Success());
+         r.Feed(ListOf({Serve(1, "x.dat", 0, {}, false)}));
+         net::OnlineCounts c;
+         c.gameId = 1;
+         r.Feed(c);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flowtest::Rig r;
+    r.Start("127.0.0.1", 1);
+    c.reach(r);
+    r.Tick(T - 1);
+    EXPECT_EQ(r.flow.Mode(), 1) << "still waiting";
+    EXPECT_FALSE(r.ports.Has("box:提示:连接被中断!:0x40"));
+    r.Tick(1);
+    EXPECT_EQ(r.flow.Mode(), 0);
+    const std::vector<std::string> tail(r.ports.trace.end() - 5, r.ports.trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"close-main", "cancel-mode:0", "wait-close", "box:提示:连接被中断!:0x40",
+                                              "post:1528:0:0"}));
+    EXPECT_TRUE(r.ports.Logged("no answer from the lobby server in 60 s")) << testing::PrintToString(r.ports.logLines);
+    EXPECT_FALSE(r.flow.Downloading());
+    r.Tick(10 * T);
+    EXPECT_EQ(r.ports.Count("box:提示:连接被中断!:0x40"), 1u) << "once";
+  }
+
+  // Chunks that keep coming keep the download alive.
+  flowtest::Rig r;
+  LogIn(r);
+  r.Feed(ListOf({file}));
+  for (const auto& chunk : chunks) {
+    r.Tick(T - 1);
+    r.Feed(chunk);
+  }
+  EXPECT_EQ(r.ports.files["mavogame.dat"], file.plain);
+  EXPECT_EQ(r.flow.Mode(), 1);
+}
+
+TEST_F(LoginTest, AConnectWithoutAnswerMovesOnToTheNextServer) {
+  Start("127.0.0.1", 1);
+  Tick(net::LinkSequence::kStepTimeoutMs);
+  EXPECT_EQ(ports.Count("register"), 2u);
+  EXPECT_TRUE(ports.Has("connect:localhost:7020"));
+  EXPECT_EQ(flow.Mode(), 1);
+  EXPECT_TRUE(ports.Logged("connecting to 127.0.0.1 gave no answer in 60 s"));
+  Tick(net::LinkSequence::kStepTimeoutMs);
+  Tick(net::LinkSequence::kStepTimeoutMs);
+  EXPECT_TRUE(ports.Has("box:提示:对不起,连接服务器失败!:0x40"));
+  ExpectBackToLogin();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The login against the real dev server, as a separate process on 127.0.0.1: the link
 // cipher, the demo accounts, the catalogue download into a temporary program folder, the
-// reload of what was written, and the server's deliberate faults.
+// reload of what was written, the server's deliberate faults, and the misbehaviour matrix
+// (LoginMatrix.h) with one dev server per case.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "ChildProcess.h"
 #include "FakePorts.h"
 #include "GameCatalogue.h"
+#include "LinkSequence.h"
+#include "LoginMatrix.h"
 #include "LoopbackNetwork.h"
 #include "ProgramFiles.h"
 
@@ -78,19 +83,30 @@ std::vector<std::string> DemoFiles() {
 struct Session {
   explicit Session(uint16_t port, const std::string& dir) : network(port), ports(dir), flow({network, ports, ports}) {
     network.Attach(&flow);
+    network.SetMessageLoop([this] {
+      while (ports.boxesPosted) {
+        ports.boxesPosted = false;
+        flow.ShowQueuedBoxes();
+      }
+    });
     ports.flow = &flow;
+  }
+  // The main window's second timer, after ms on the test's clock.
+  void Tick(int64_t ms) {
+    ports.now += ms;
+    flow.OnTick();
+    network.RunMessageLoop();
+  }
+  bool Ended() const {
+    for (const std::string& t : ports.trace) {
+      if (t.rfind("post:1527:", 0) == 0 || t == "post:1528:0:0" || t.rfind("updater:", 0) == 0) return true;
+    }
+    return false;
   }
   // Runs until the login ends one way or another: the catalogue reload or the login dialog
   // is asked for, the updater starts, or nothing is left to wait for.
   bool Run() {
-    return network.RunUntil(
-        [&] {
-          for (const std::string& t : ports.trace) {
-            if (t.rfind("post:1527:", 0) == 0 || t == "post:1528:0:0" || t.rfind("updater:", 0) == 0) return true;
-          }
-          return false;
-        },
-        testkit::kGuardMs);
+    return network.RunUntil([&] { return Ended(); }, testkit::kGuardMs);
   }
   flowtest::LoopbackNetwork network;
   DiskPorts ports;
@@ -173,7 +189,7 @@ TEST(LoopbackLogin, RefusalsAndFaultsOfTheServer) {
     const char* account;
     const char* password;
     const char* expected;  // a trace line
-    bool anyFileOutside;
+    bool loggedIn;
   } cases[] = {
       {"wrong password", {}, "demo", "nope", "box:登陆失败:您所输入密码不正确!:0x40", false},
       {"unknown account", {}, "nobody", "x", "box:登陆失败:帐号不存在,请注册!:0x40", false},
@@ -186,12 +202,12 @@ TEST(LoopbackLogin, RefusalsAndFaultsOfTheServer) {
        false},
       {"empty file list", {"--download-fault", "empty-list"}, "demo", "demo123",
        "box:提示:你当前连接的服务器存在故障,请选择其他服务器登陆:0x40", false},
-      {"unsafe name", {"--download-fault", "unsafe-name"}, "demo", "demo123",
-       "box:提示:网络出现严重错误，请重新登陆:0x40", false},
+      {"unsafe name: that entry is skipped", {"--download-fault", "unsafe-name"}, "demo", "demo123", "post:1527:3:1",
+       true},
       {"overflowing chunks", {"--download-fault", "overflow"}, "demo", "demo123",
        "box:提示:网络出现严重错误，请重新登陆:0x40", false},
       {"closed in the middle of a file", {"--download-fault", "close-mid-file", "--chunk-size", "500"}, "demo",
-       "demo123", "box:提示:连接被中断!:0x40", false},
+       "demo123", "post:1528:0:0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +225,8 @@ TEST(LoopbackLogin, RefusalsAndFaultsOfTheServer) {
     if (std::string(c.expected).rfind("updater:", 0) != 0) {
       EXPECT_EQ(s.flow.Mode(), 0);
     }
-    EXPECT_FALSE(s.ports.Has("post:1527:3:1"));
+    EXPECT_EQ(s.ports.Has("post:1527:3:1"), c.loggedIn);
+    EXPECT_TRUE(s.ports.boxesOverWaitBox.empty()) << testing::PrintToString(s.ports.boxesOverWaitBox);
     // Nothing was written outside the program folder.
     for (const auto& e : fs::directory_iterator(dir.Path())) EXPECT_EQ(e.path().filename(), "program");
     EXPECT_EQ(server.Stop(), 0);
@@ -228,9 +245,94 @@ TEST(LoopbackLogin, AServerMessageBoxIsAnswered) {
   ASSERT_TRUE(s.Run()) << testing::PrintToString(s.ports.trace);
   EXPECT_TRUE(s.ports.Has("box:系统消息:今晚十点维护:0x24"));
   EXPECT_TRUE(s.ports.Has("post:1527:3:1"));
+  EXPECT_LT(s.ports.Count("box:系统消息:今晚十点维护:0x24"), 2u);
   EXPECT_FALSE(s.flow.RememberedRoom().has_value()) << "guest has no last room";
   ASSERT_TRUE(testkit::WaitForText(server.PathFor("log"), "message box 1 answered with button 6"));
   EXPECT_EQ(server.Stop(), 0);
+}
+
+// A data folder of its own for the matrix: the demo account, counts of two games and
+// three small catalogue files of one chunk each, so that a case costs little more than
+// the server's start.
+class MatrixData {
+ public:
+  MatrixData() {
+    Write("accounts.txt", "demo demo123 id=10001 nickname=matrix\n");
+    Write("counts.txt", "1 1 120\n2 1 35\n");
+    Write("catalogue/ad/ad.xml", "<ad><location name=\"login\"/></ad>\n");
+    Write("catalogue/gamelist.dat", "<gamelist><game id=\"1\"/></gamelist>\n");
+    Write("catalogue/mavogame.dat", "<mavogame><game id=\"1\" name=\"ddz\"/></mavogame>\n");
+  }
+  const std::string& Path() const { return root_.Path(); }
+  std::vector<std::string> Files() const { return {"ad/ad.xml", "gamelist.dat", "mavogame.dat"}; }
+
+ private:
+  void Write(const std::string& name, const std::string& text) {
+    const fs::path path = fs::path(root_.Path()) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ProgramDir root_;
+};
+
+// Every case of the matrix against the dev server told to misbehave so (--misbehave): the
+// same ends as the scripted run, through real sockets, the real cipher and real files. A
+// case that must time out waits until the server has misbehaved and the lobby has
+// connected, then moves the lobby's clock past the time-out.
+TEST(LoopbackLogin, TheMisbehaviourMatrix) {
+  MatrixData data;
+  for (const flowtest::MatrixCase& c : flowtest::LoginMatrix()) {
+    SCOPED_TRACE(c.Name() + ": " + flowtest::EndingName(c.ending) + (c.timesOut ? " after the time-out" : ""));
+    ChildProcess server;
+    const uint16_t port = StartLobby(server, {"--data", data.Path(), "--misbehave", c.Name()});
+    ASSERT_NE(port, 0) << server.Stderr();
+    ProgramDir dir;
+    const std::string program = dir.Path() + "program/";
+    fs::create_directory(program);
+    Session s(port, program);
+    s.flow.SetCredentials("demo", "demo123", true);
+    s.flow.StartLogin("127.0.0.1", 1);
+    const std::string note = "(--misbehave " + c.Name() + ")";
+    if (c.timesOut) {
+      ASSERT_TRUE(s.network.RunUntil(
+          [&] {
+            return s.ports.Logged("connected to 127.0.0.1") &&
+                   testkit::ReadFile(server.PathFor("log")).find(note) != std::string::npos;
+          },
+          testkit::kGuardMs))
+          << testing::PrintToString(s.ports.trace);
+      ASSERT_EQ(s.flow.Mode(), 1) << testing::PrintToString(s.ports.trace);
+      s.Tick(net::LinkSequence::kStepTimeoutMs);
+    }
+    EXPECT_TRUE(s.Run()) << testing::PrintToString(s.ports.trace);
+    EXPECT_TRUE(testkit::WaitForText(server.PathFor("log"), note)) << "the server did misbehave";
+    EXPECT_EQ(s.flow.Mode(), 0);
+    EXPECT_TRUE(s.ports.boxesOverWaitBox.empty()) << testing::PrintToString(s.ports.boxesOverWaitBox);
+    std::vector<std::string> boxes;
+    for (const std::string& t : s.ports.trace) {
+      if (t.rfind("box:", 0) == 0) boxes.push_back(t);
+    }
+    if (c.ending == flowtest::Ending::kLoggedIn) {
+      EXPECT_EQ(s.ports.trace.back(), "post:1527:3:1") << testing::PrintToString(s.ports.trace);
+      EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+      for (const std::string& name : data.Files()) {
+        EXPECT_EQ(flow::FileCrc32AtPath(program + name), flow::FileCrc32AtPath(data.Path() + "catalogue/" + name))
+            << name;
+      }
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{"box:提示:连接被中断!:0x40"});
+      EXPECT_EQ(s.ports.trace.back(), "post:1528:0:0");
+      EXPECT_FALSE(s.ports.waitOpen);
+    }
+    // Only catalogue files, and nothing outside the program folder.
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path())) {
+      if (!e.is_regular_file()) continue;
+      const std::string rel = fs::relative(e.path(), program).generic_string();
+      const std::vector<std::string> files = data.Files();
+      EXPECT_NE(std::find(files.begin(), files.end(), rel), files.end()) << e.path();
+    }
+    EXPECT_EQ(server.Stop(), 0);
+  }
 }
 
 }  // namespace

@@ -133,10 +133,12 @@ void LoopbackNetwork::RegisterMainConnection(std::unique_ptr<flow::Connection> c
 
 bool LoopbackNetwork::RunUntil(const std::function<bool()>& done, int guardMs) {
   const int64_t deadline = NowMs() + guardMs;
+  RunMessageLoop();
   while (!done() && main_ && NowMs() < deadline) {
     pollfd p{main_->Fd(), main_->PollEvents(), 0};
     if (poll(&p, 1, 100) < 0 && errno != EINTR) break;
     if (p.revents) main_->OnEvents(p.revents);
+    RunMessageLoop();
   }
   return done();
 }

@@ -56,6 +56,9 @@ class LoopbackNetwork final : public flow::ConnectionPort {
  public:
   explicit LoopbackNetwork(uint16_t lobbyPort) : lobbyPort_(lobbyPort) {}
   void Attach(flow::LoginFlow* flow) { flow_ = flow; }
+  // What the main window's message loop does once an event has returned (show the
+  // login's queued boxes); run after every event.
+  void SetMessageLoop(std::function<void()> loop) { loop_ = std::move(loop); }
   flow::LoginFlow* Flow() const { return flow_; }
   uint16_t LobbyPort() const { return lobbyPort_; }
   // The hosts the flow connected to, in order.
@@ -71,10 +74,14 @@ class LoopbackNetwork final : public flow::ConnectionPort {
   // Polls the main connection and delivers its events until done() holds, or there is no
   // connection left to wait for, or guardMs pass. Returns done().
   bool RunUntil(const std::function<bool()>& done, int guardMs);
+  void RunMessageLoop() {
+    if (loop_) loop_();
+  }
 
  private:
   uint16_t lobbyPort_;
   flow::LoginFlow* flow_ = nullptr;
+  std::function<void()> loop_;
   std::unique_ptr<LoopbackConnection> main_;
   std::vector<std::string> hosts_;
 };

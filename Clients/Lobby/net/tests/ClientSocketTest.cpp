@@ -11,6 +11,7 @@
 
 #include "ClientSocket.h"
 #include "LinkMessages.h"
+#include "LoginMessages.h"
 #include "ProxyRegistry.h"
 #include "MessagePump.h"
 
@@ -45,6 +46,9 @@ struct Owner : ClientSocketSink {
   bool handshakeDone = false;
   bool closeAfterParameters = false;
   int decodeErrors = 0;
+  std::vector<std::string> events;  // "receive 12", "close 0", in order
+  // Runs at the end of every OnReceive, after the packet has been taken in.
+  std::function<void(ClientSocket*, uint16_t)> afterReceive;
 
   Owner() { socket->SetSink(this); }
   ~Owner() { Dispose(); }
@@ -62,10 +66,18 @@ struct Owner : ClientSocketSink {
     connects.push_back(result);
     if (result == 0) SendRecord(s, VersionCheck{});
   }
-  void OnClose(ClientSocket*, int error) override { closes.push_back(error); }
+  void OnClose(ClientSocket*, int error) override {
+    closes.push_back(error);
+    events.push_back("close " + std::to_string(error));
+  }
   void OnReceive(ClientSocket* s, const uint8_t* data, size_t length) override {
     const uint16_t code = static_cast<uint16_t>(data[0] | data[1] << 8);
     codes.push_back(code);
+    events.push_back("receive " + std::to_string(code));
+    TakeIn(s, code, data, length);
+    if (afterReceive) afterReceive(s, code);
+  }
+  void TakeIn(ClientSocket* s, uint16_t code, const uint8_t* data, size_t length) {
     lastPacket.assign(data, data + length);
     try {
       if (code == VersionResult::kCode) {
@@ -245,6 +257,58 @@ TEST(ProxyRegistry, PasswordIsStoredProtectedAndPlainIsStillRead) {
   EXPECT_EQ(s.address, "");  // unreadable values keep their defaults
   EXPECT_EQ(s.port, 1080);
   SetProxy(0);
+}
+
+// A handler that runs a message loop of its own, as a modal box does, while newer
+// packets arrive (the server's box followed at once by a server time, and a count the
+// handler asks for meanwhile): they wait in the socket's queue and come after the
+// handler has returned, in the order they were sent.
+TEST_F(ClientSocketTest, ANestedMessageLoopLetsNoNewerPacketOvertake) {
+  Owner o;
+  ASSERT_TRUE(o.Start("127.0.0.1", PortOf("QORVIX_DEV_ECHO")));
+  ASSERT_TRUE(PumpUntil([&] { return o.handshakeDone; }));
+  bool inside = false;
+  size_t deliveredInside = 0;
+  size_t queuedInside = 0;
+  o.afterReceive = [&](ClientSocket* s, uint16_t code) {
+    if (inside) {
+      ++deliveredInside;
+      return;
+    }
+    if (code != ServerMessageBox::kCode) return;
+    OnlineCounts counts;
+    counts.gameId = 3;
+    SendRecord(s, counts);
+    inside = true;
+    PumpUntil([&] { return s->QueuedPackets() >= 2; });
+    queuedInside = s->QueuedPackets();
+    inside = false;
+  };
+  ServerMessageBox box;
+  box.caption.Set("系统消息");
+  box.text.Set("维护");
+  ServerTime time;
+  time.time = 1700000000;
+  ASSERT_TRUE(SendRecord(o.socket, box));
+  ASSERT_TRUE(SendRecord(o.socket, time));
+  ASSERT_TRUE(PumpUntil([&] { return o.codes.size() >= 5; }));
+  EXPECT_EQ(deliveredInside, 0u);
+  EXPECT_EQ(queuedInside, 2u);
+  EXPECT_EQ(o.codes, (std::vector<uint16_t>{1, 12, 101, 105, 104}));
+}
+
+// The server sends its cipher parameters and a server time in one write and closes. The
+// handler of the parameters runs a message loop until the close has been read: the time
+// still comes before the close, and the close comes once.
+TEST_F(ClientSocketTest, ACloseComesAfterThePacketsSentBeforeIt) {
+  Owner o;
+  o.afterReceive = [&](ClientSocket* s, uint16_t code) {
+    if (code == CipherParameters::kCode) PumpUntil([&] { return s->ClosePending(); });
+  };
+  ASSERT_TRUE(o.Start("127.0.0.1", PortOf("QORVIX_DEV_COALESCE_CLOSE")));
+  ASSERT_TRUE(PumpUntil([&] { return !o.closes.empty(); }));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(o.events, (std::vector<std::string>{"receive 1", "receive 12", "receive 105", "close 0"}));
 }
 
 }  // namespace

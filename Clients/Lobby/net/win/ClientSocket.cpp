@@ -162,7 +162,8 @@ void AsyncSocketWindow::Close() {
     socket_ = INVALID_SOCKET;
   }
   sendQueue_.clear();
-  extracted_.clear();
+  received_.clear();
+  closePending_ = false;
   handshake_.reset();
   handshaking_ = false;
 }
@@ -246,34 +247,59 @@ void AsyncSocketWindow::OnReadEvent(int error) {
     Fail(error);
     return;
   }
+  const int n = ReadOnce();
+  if (n == 0) {
+    closePending_ = true;
+    closeError_ = 0;
+  } else if (n > 0) {
+    TakeReceived();
+  }
+  DeliverQueued();
+}
+
+int AsyncSocketWindow::ReadOnce() {
   size_t room;
   uint8_t* at = receive_.Room(&room);
   const int n = recv(socket_, reinterpret_cast<char*>(at), static_cast<int>(room), 0);
-  if (n == 0) {
-    ReportClose(0);
-    return;
-  }
   if (n == SOCKET_ERROR) {
     lastError_ = WSAGetLastError();
     if (lastError_ != WSAEWOULDBLOCK) errorFlag_ = true;
-    return;
+    return -1;
   }
-  receive_.Commit(static_cast<size_t>(n));
+  if (n > 0) receive_.Commit(static_cast<size_t>(n));
+  return n;
+}
+
+void AsyncSocketWindow::TakeReceived() {
   if (handshaking_ && handshake_) {
     std::vector<uint8_t> out;
     RunHandshake(handshake_->OnData(&receive_, &out), out);
   }
   if (handshaking_ || errorFlag_ || socket_ == INVALID_SOCKET) return;
-
-  extracted_.clear();
-  receive_.Extract(&extracted_);
   std::vector<Packet> packets;
-  packets.swap(extracted_);
-  for (Packet& packet : packets) {
+  receive_.Extract(&packets);
+  for (Packet& packet : packets) received_.push_back(std::move(packet));
+}
+
+void AsyncSocketWindow::DeliverQueued() {
+  if (delivering_) return;  // a read inside a handler's message loop: the outer call goes on
+  delivering_ = true;
+  while (!received_.empty()) {
     // A handler may close or replace the connection: the rest is then dropped.
-    if (errorFlag_ || socket_ == INVALID_SOCKET || destroyPending_) break;
+    if (errorFlag_ || socket_ == INVALID_SOCKET || destroyPending_) {
+      received_.clear();
+      break;
+    }
+    Packet packet = std::move(received_.front());
+    received_.pop_front();
     Deliver(packet);
   }
+  if (closePending_ && !closeReported_ && socket_ != INVALID_SOCKET && !destroyPending_) {
+    closePending_ = false;
+    closeReported_ = true;
+    ReportClose(closeError_);
+  }
+  delivering_ = false;
 }
 
 void AsyncSocketWindow::OnCloseEvent(int error) {
@@ -281,7 +307,15 @@ void AsyncSocketWindow::OnCloseEvent(int error) {
     if (proxyError_ == kProxyNone) ReportConnect(1);
     return;
   }
-  ReportClose(error);
+  // What the peer sent before it closed may still wait in the socket: it comes first.
+  if (!errorFlag_) {
+    for (int reads = 0; reads < 4096 && ReadOnce() > 0; ++reads) TakeReceived();
+  }
+  if (!closePending_) {
+    closePending_ = true;
+    closeError_ = error;
+  }
+  DeliverQueued();
 }
 
 void ClientSocket::ReportConnect(int result) {

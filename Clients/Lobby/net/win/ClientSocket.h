@@ -4,6 +4,12 @@
 // Lifetime: owners allocate one object per connection attempt and end it with Close(),
 // SetSink(nullptr), Destroy(); the object deletes itself when its window goes. All calls
 // happen on the GUI thread.
+//
+// Order: every packet read goes into the socket's one queue of received packets, and
+// only the outermost event delivers from it, one packet at a time, the close after the
+// last packet. A handler that runs a message loop of its own (a modal box) lets reads
+// happen meanwhile, but those only add to the queue: nothing newer overtakes the packets
+// still waiting behind the one being handled.
 #pragma once
 
 #include <winsock2.h>
@@ -54,6 +60,9 @@ class AsyncSocketWindow {
   void Destroy();
   int LastError() const { return lastError_; }
   bool HasFailed() const { return errorFlag_; }
+  // Packets read but not yet delivered, and whether a close waits behind them.
+  size_t QueuedPackets() const { return received_.size(); }
+  bool ClosePending() const { return closePending_; }
   int32_t ProxyErrorCode() const { return proxyError_; }
   HWND Window() const { return window_; }
 
@@ -74,6 +83,12 @@ class AsyncSocketWindow {
   void OnWriteEvent();
   void OnReadEvent(int error);
   void OnCloseEvent(int error);
+  // One recv into the receive buffer: bytes read, 0 for the peer's close, -1 for an error.
+  int ReadOnce();
+  // After bytes arrived: the proxy handshake, or the whole packets into the queue.
+  void TakeReceived();
+  // Delivers the queue (and then a pending close) unless an outer call already does.
+  void DeliverQueued();
   void RunHandshake(ProxyHandshake::State state, const std::vector<uint8_t>& out);
   void Queue(std::vector<uint8_t> bytes);
   void PostWrite();
@@ -98,7 +113,11 @@ class AsyncSocketWindow {
   };
   std::deque<SendBuffer> sendQueue_;  // the front one is being written
   ReceiveBuffer receive_;
-  std::vector<Packet> extracted_;
+  std::deque<Packet> received_;  // read, not yet delivered, in arrival order
+  bool delivering_ = false;      // DeliverQueued runs further up the stack
+  bool closePending_ = false;    // the peer closed: reported once the queue is delivered
+  int closeError_ = 0;
+  bool closeReported_ = false;
 
   int dispatching_ = 0;        // depth of event handling: destruction waits for it
   bool destroyPending_ = false;
