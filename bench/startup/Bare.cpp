@@ -24,6 +24,8 @@ using std::max;
 using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
+
+#include "CommonControls.h"
 #endif
 
 namespace {
@@ -66,10 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ULONG_PTR gdiplus = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput;
   Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr);
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES |
-                                                         ICC_TAB_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS |
-                                                         ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
+  ui::StartCommonControls();
 #endif
   const int result = static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(100), nullptr, DialogProc, 0));
 #ifdef STARTUP_WITH_LIBRARIES

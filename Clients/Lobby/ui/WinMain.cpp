@@ -19,6 +19,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+#include "CommonControls.h"
 #include "CrashReport.h"
 #include "Guards.h"
 #include "LobbyApp.h"
@@ -49,10 +50,7 @@ int RunLobby(HINSTANCE instance) {
   ULONG_PTR gdiplus = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput;
   Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr);
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES |
-                                                         ICC_TAB_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS |
-                                                         ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
+  ui::StartCommonControls();
   ui::RegisterWindowClasses(instance);
   ui::WaitCancelMessage();
   ui::InstallNotifyMessage();
