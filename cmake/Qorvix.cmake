@@ -116,8 +116,18 @@ function(qorvix_export_check dll_target def_file)
   endif()
 endfunction()
 
-# A deliverable is copied into dist/, the ready-to-run program directory.
+# A deliverable is copied into dist/, the ready-to-run program directory. On Windows its
+# debug information first moves to NAME.debug beside it in bin/ (named by a debug link, so
+# a debugger still finds it): the program directory carries only what runs, and the start-up
+# no longer maps many megabytes of it (the lobby's start-up under Wine measured about 150 ms
+# faster without it in the program and the libraries).
 function(qorvix_deliverable target)
+  if(WIN32)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+              $<TARGET_FILE:${target}>)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QORVIX_DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${QORVIX_DIST_DIR}/)
