@@ -21,42 +21,36 @@ LinkSequence::LinkSequence(std::vector<Exchange> exchanges, std::vector<uint16_t
   exchanges_.push_back({CipherStart::kCode, {CipherParameters::kCode}, false});
 }
 
-const LinkSequence::Exchange* LinkSequence::Find(uint16_t request) const {
-  for (const Exchange& e : exchanges_) {
-    if (e.request == request) return &e;
-  }
-  return nullptr;
-}
-
 void LinkSequence::Connecting(int64_t now) {
   state_ = State::kConnecting;
-  inFlight_ = nullptr;
+  inFlight_ = kNone;
   since_ = now;
 }
 
 void LinkSequence::Sent(uint16_t code, int64_t now) {
-  const Exchange* exchange = Find(code);
-  if (!exchange) return;
-  inFlight_ = exchange;
-  state_ = exchange->replies.empty() ? State::kAnswered : State::kInFlight;
+  const auto it = std::find_if(exchanges_.begin(), exchanges_.end(),
+                               [code](const Exchange& e) { return e.request == code; });
+  if (it == exchanges_.end()) return;
+  inFlight_ = static_cast<size_t>(it - exchanges_.begin());
+  state_ = it->replies.empty() ? State::kAnswered : State::kInFlight;
   since_ = now;
 }
 
 void LinkSequence::Ended() {
   state_ = State::kIdle;
-  inFlight_ = nullptr;
+  inFlight_ = kNone;
 }
 
 LinkSequence::Verdict LinkSequence::Check(uint16_t code) const {
   if (state_ == State::kIdle) return Verdict::kOutOfStep;
   if (Contains(anytime_, code)) return Verdict::kAnytime;
-  if (state_ == State::kInFlight && Contains(inFlight_->replies, code)) return Verdict::kInStep;
+  if (state_ == State::kInFlight && Contains(InFlight()->replies, code)) return Verdict::kInStep;
   return Verdict::kOutOfStep;
 }
 
 void LinkSequence::Accepted(uint16_t code, int64_t now) {
   if (Check(code) != Verdict::kInStep) return;
-  if (inFlight_->several) {
+  if (InFlight()->several) {
     since_ = now;
   } else {
     state_ = State::kAnswered;
@@ -68,10 +62,10 @@ std::string LinkSequence::Awaited() const {
     case State::kConnecting: return "the connect";
     case State::kInFlight: {
       std::string out;
-      for (uint16_t reply : inFlight_->replies) out += (out.empty() ? "" : "/") + std::to_string(reply);
-      return out + " after " + std::to_string(inFlight_->request);
+      for (uint16_t reply : InFlight()->replies) out += (out.empty() ? "" : "/") + std::to_string(reply);
+      return out + " after " + std::to_string(InFlight()->request);
     }
-    case State::kAnswered: return "nothing (" + std::to_string(inFlight_->request) + " answered)";
+    case State::kAnswered: return "nothing (" + std::to_string(InFlight()->request) + " answered)";
     case State::kIdle: break;
   }
   return "nothing";

@@ -72,12 +72,14 @@ class LinkSequence {
  private:
   enum class State { kIdle, kConnecting, kInFlight, kAnswered };
 
-  const Exchange* Find(uint16_t request) const;
+  const Exchange* InFlight() const { return inFlight_ < exchanges_.size() ? &exchanges_[inFlight_] : nullptr; }
 
   std::vector<Exchange> exchanges_;
   std::vector<uint16_t> anytime_;
   State state_ = State::kIdle;
-  const Exchange* inFlight_ = nullptr;
+  // An index, not a pointer, so that copies of the sequence stay whole.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t inFlight_ = kNone;
   int64_t since_ = 0;
 };
 
