@@ -105,6 +105,8 @@ class LoginFlow {
   int Mode() const { return mode_; }
   // The own user, once a login completed.
   const std::optional<OwnUser>& MyUser() const { return myUser_; }
+  // The same, for the room, which renews the ticket and follows the own money.
+  OwnUser* EditMyUser() { return myUser_ ? &*myUser_ : nullptr; }
   // The room remembered by the last login (last server and game both above 0), room 1.
   const std::optional<RoomTarget>& RememberedRoom() const { return rememberedRoom_; }
   void ForgetRememberedRoom() { rememberedRoom_.reset(); }

@@ -82,6 +82,7 @@ namespace box {
 constexpr uint32_t kOk = 0x00;                 // MB_OK
 constexpr uint32_t kYesNo = 0x04;              // MB_YESNO
 constexpr uint32_t kIconQuestion = 0x20;       // MB_ICONQUESTION
+constexpr uint32_t kIconExclamation = 0x30;    // MB_ICONEXCLAMATION
 constexpr uint32_t kIconInformation = 0x40;    // MB_ICONINFORMATION
 constexpr int kAnswerOk = 1;                   // IDOK
 constexpr int kAnswerYes = 6;                  // IDYES
