@@ -395,6 +395,7 @@ void RoomFlow::LeaveRoom() {
   seatPending_ = false;
   roomMode_ = 0;
   offeredGames_.clear();
+  pluginRoom_ = false;
   ports_.tables.ReleaseStyles();
   if (wasEntered) Log(1, "left the room");
   ports_.ui.RoomLeft();
@@ -795,9 +796,8 @@ void RoomFlow::OnEnterResult(uint8_t result, uint8_t keepConnection, uint16_t ro
   ports_.ui.MarkCurrentRoom();
   Log(1, "entered room " + std::to_string(roomNumber) + " of game " + std::to_string(target.gameId) + " on server " +
              std::to_string(target.serverId));
-  if (!roomMode && PluginGame(game->id)) {
-    ports_.tables.NotifyMessage(game->id, net::EnterRoomResult::kCode, body, length);
-  }
+  pluginRoom_ = PluginGame(game->id);
+  if (!roomMode && pluginRoom_) ports_.tables.NotifyMessage(game->id, net::EnterRoomResult::kCode, body, length);
 }
 
 void RoomFlow::OnUserListTransfer(const net::UserListTransfer& m) {
@@ -887,10 +887,9 @@ void RoomFlow::OnUser(const net::UserInfo& info, bool partOfBatch) {
     ++listDone_;
     ports_.ui.SetWaitProgress(std::min(listDone_, listTotal_), listTotal_);
   }
-  const uint16_t gameId = Current().gameId;
-  if (PluginGame(gameId)) {
+  if (pluginRoom_) {
     // A single user outside a list transfer has just come in.
-    ports_.tables.AddPlayer(gameId, info, user->localId, (!partOfBatch && !listing_) ? 1 : 0);
+    ports_.tables.AddPlayer(Current().gameId, info, user->localId, (!partOfBatch && !listing_) ? 1 : 0);
   }
 }
 
@@ -963,8 +962,7 @@ void RoomFlow::OnUserScore(const net::UserScoreUpdate& m, const uint8_t* body, s
   if (user->localId == RoomState::kOwnLocalId) {
     if (OwnUser* me = ports_.environment.MyUser()) me->reply.money = m.money;
   }
-  const uint16_t gameId = Current().gameId;
-  if (PluginGame(gameId)) ports_.tables.AddScore(gameId, m, user->localId);
+  if (pluginRoom_) ports_.tables.AddScore(Current().gameId, m, user->localId);
   ports_.ui.UserChanged(user->localId);
 }
 

@@ -200,6 +200,7 @@ class RoomFlow {
   Connection* connecting_ = nullptr;
   net::LinkSequence link_;
 
+  bool pluginRoom_ = false;  // the room's game has its table plug-in loaded
   uint8_t roomMode_ = 0;
   std::string offeredGames_;
   bool listing_ = false;
