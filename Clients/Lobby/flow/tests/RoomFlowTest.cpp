@@ -309,8 +309,12 @@ TEST_F(RoomTest, EveryRefusalShowsItsTextAndEndsTheConnection) {
     EXPECT_EQ(rig.ports.MainConnection() != nullptr, row.keepsConnection) << row.box;
     EXPECT_FALSE(rig.ports.waitOpen) << row.box;
     EXPECT_FALSE(rig.flow.Entered()) << row.box;
-    if (row.step == 0 && row.result == 2) EXPECT_TRUE(rig.ports.Has("updater:-i Setupddz.exe"));
-    if (row.step == 1 && row.result == 2) EXPECT_TRUE(rig.ports.Has("post:1528:0:0"));
+    if (row.step == 0 && row.result == 2) {
+      EXPECT_TRUE(rig.ports.Has("updater:-i Setupddz.exe"));
+    }
+    if (row.step == 1 && row.result == 2) {
+      EXPECT_TRUE(rig.ports.Has("post:1528:0:0"));
+    }
   }
 }
 
