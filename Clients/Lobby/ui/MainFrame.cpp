@@ -52,7 +52,9 @@ MainFrame::MainFrame(LobbyApp& app)
       gameCatalogue_([&app](int level, const std::string& text) { app.LogLine(text, level); }),
       environment_(app, gameCatalogue_),
       connections_(*this),
-      loginFlow_(flow::LoginPorts{connections_, *this, environment_}) {}
+      loginFlow_(flow::LoginPorts{connections_, *this, environment_}),
+      tableStyles_(app.ProgramDir(), [&app](int level, const std::string& text) { app.LogLine(text, level); }),
+      room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)) {}
 
 MainFrame::~MainFrame() {
   // The window goes first, so that its destruction step runs with every member alive.
@@ -119,6 +121,7 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kIgnoredMessage) return 0;
   if (message == kShowQueuedBoxes) {
     loginFlow_.ShowQueuedBoxes();
+    room_->Flow().ShowQueuedBoxes();
     return 0;
   }
   if (message == kOpenLoginDialog) {
@@ -207,6 +210,7 @@ void MainFrame::OnCloseRequest() {
     Ask("你正在旁观中,请关闭游戏客户端后再退出!", kPrompt, MB_OK | MB_ICONINFORMATION);
     return;
   }
+  room_->Flow().LeaveRoom();
   ShowRoomView(nullptr);
   flow::CloseServiceConnection();
   DestroyWindow(Hwnd());
@@ -264,12 +268,12 @@ void MainFrame::OnTimer(UINT_PTR id) {
       break;
     }
     case kSecondTimer:
-      // A login step that waits too long for its answer ends here.
+      // A login or room step that waits too long for its answer ends here.
       loginFlow_.OnTick();
+      room_->Flow().OnTick();
       break;
     case kHeartbeatTimer:
-      // The room heartbeat goes out only on a room connection, and this program enters
-      // no room yet.
+      room_->Flow().OnHeartbeat();
       break;
     default:
       break;
@@ -543,7 +547,29 @@ void MainFrame::SetLoggedInAccount(const std::string& account) {
   RefreshUserCard();
 }
 
-int MainFrame::OwnRoomStatus() const { return 0; }
+int MainFrame::OwnRoomStatus() const { return room_->Flow().OwnState(); }
+
+int MainFrame::ConnectionMode() const {
+  if (loginFlow_.Mode() != 0) return loginFlow_.Mode();
+  return room_->Flow().Mode();
+}
+
+void MainFrame::SetWaitProgress(uint32_t done, uint32_t total) {
+  if (total == 0) return;
+  if (!waitBox_.IsShown() || !waitBox_.ShowsProgress()) {
+    const std::string text = waitBox_.IsShown() ? waitBox_.Text() : std::string();
+    waitBox_.Destroy();
+    waitBox_.Show(Hwnd(), text, true, true);
+    SetCancelMode(cancelMode_);
+  }
+  waitBox_.SetProgress(static_cast<int>(std::min<uint64_t>(100, uint64_t{done} * 100 / total)));
+}
+
+void MainFrame::SetToolButtonUsable(int id, bool usable) {
+  if (!toolBar_) return;
+  SendMessageW(toolBar_, TB_SETSTATE, static_cast<WPARAM>(id),
+               MAKELPARAM(usable ? TBSTATE_ENABLED : TBSTATE_INDETERMINATE, 0));
+}
 
 // ---------------------------------------------------------------- tool bar
 

@@ -11,7 +11,7 @@
 //   - the login's view port (flow::UiPort) and the main connection's events
 //     (net::ClientSocketSink), which go to the LoginFlow;
 //   - the user card: SetUserCardPainter, RefreshUserCard;
-//   - the room: ShowRoomView, OwnRoomStatus.
+//   - the room: RoomHost (its machine, ports and view), ShowRoomView, OwnRoomStatus.
 #pragma once
 
 // The login's connection port first: it brings winsock2.h before windows.h.
@@ -38,6 +38,8 @@
 #include "LoginFlow.h"
 #include "OnlineCounts.h"
 #include "Pane.h"
+#include "RoomHost.h"
+#include "TableStyles.h"
 #include "UserPanel.h"
 #include "WaitDialog.h"
 #include "WebView.h"
@@ -124,6 +126,14 @@ class MainFrame : public Window,
   int Ask(const std::string& text, const std::string& caption, UINT style);
   // The waiting box with this text, or the open box given the text.
   void ShowWaitBox(const std::string& text, bool cancellable);
+  // The waiting box's progress bar at done of total (the box is opened again with its
+  // bar when it has none); total 0: nothing.
+  void SetWaitProgress(uint32_t done, uint32_t total);
+  // A main tool bar button usable, or shown in its unusable (indeterminate) state.
+  void SetToolButtonUsable(int id, bool usable);
+  // The clothing sets and the rooms the lobby knows.
+  room::ClothingSetCache& ClothingSets() { return *clothing_; }
+  const catalogue::RoomDirectory& Rooms() const { return rooms_; }
   void PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
   // The login dialog, modally; on OK the login starts.
   void OpenLoginDialog(bool autoSubmit);
@@ -133,10 +143,10 @@ class MainFrame : public Window,
   // The lobby holds a login ticket for this account (empty: none).
   void SetLoggedInAccount(const std::string& account);
   bool LoggedIn() const { return !ownAccount_.empty(); }
-  // The main connection's mode: 0 none, 1 login (no room connection exists yet).
-  int ConnectionMode() const { return loginFlow_.Mode(); }
-  // The own user's status in the current room: 0 when not in a room, 2 while playing, 3
-  // while watching. No room is entered yet in this program, so always 0.
+  // The main connection's mode: 0 none, 1 login, 2 room.
+  int ConnectionMode() const;
+  // The own user's state in the current room: 0 when not in a room, 2 while playing, 3
+  // while watching, ...
   int OwnRoomStatus() const;
 
   // ---- flow::UiPort: what the login shows and asks.
@@ -213,6 +223,9 @@ class MainFrame : public Window,
   LobbyEnvironment environment_;
   flow::SocketConnectionPort connections_;
   flow::LoginFlow loginFlow_;
+  // The room: the table styles of the open room, then the room's machine and view.
+  room::win::TableStyles tableStyles_;
+  std::unique_ptr<RoomHost> room_;
   flow::CancelMode cancelMode_ = flow::kCancelNone;
   uint32_t serverTime_ = 0;
   std::string ownAccount_;

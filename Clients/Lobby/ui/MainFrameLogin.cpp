@@ -149,8 +149,8 @@ void MainFrame::PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
 void MainFrame::PostQuit(int exitCode) { PostQuitMessage(exitCode); }
 
 void MainFrame::DropRoom() {
-  // No room can be entered yet; only the centre view goes back.
-  rooms_.SetCurrent({});
+  // A new login leaves the room and its connection.
+  room_->Flow().LeaveRoom();
   ShowRoomView(nullptr);
 }
 
@@ -177,24 +177,41 @@ void Guarded(LobbyApp& app, const char* what, F&& handler) {
 
 }  // namespace
 
+// The main connection's events go to the flow whose mode holds it: 1 the login, 2 the room.
 void MainFrame::OnConnect(net::ClientSocket*, int result) {
+  if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
+    Guarded(app_, "connect", [&] { room_->Flow().OnConnect(result); });
+    return;
+  }
   Guarded(app_, "connect", [&] { loginFlow_.OnConnect(result); });
 }
 
 void MainFrame::OnClose(net::ClientSocket*, int error) {
+  if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
+    Guarded(app_, "close", [&] { room_->Flow().OnClose(error); });
+    return;
+  }
   Guarded(app_, "close", [&] { loginFlow_.OnClose(error); });
 }
 
 void MainFrame::OnReceive(net::ClientSocket*, const uint8_t* data, size_t length) {
   if (length < 2) return;
   const auto code = static_cast<uint16_t>(data[0] | data[1] << 8);
-  // Mode 1 is the login's; 101 and 105 are handled in every mode (the flow tells them
-  // apart). A room connection (mode 2) does not exist yet.
+  // 101 and 105 are the login flow's in every mode; the room takes its own.
   Guarded(app_, "receive", [&] { loginFlow_.OnPacket(code, data + 2, length - 2); });
+  if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
+    // A plug-in the dispatch reaches is not freed under it.
+    room::win::TableStyles::Busy busy(tableStyles_);
+    Guarded(app_, "receive", [&] { room_->Flow().OnPacket(code, data + 2, length - 2); });
+  }
 }
 
 void MainFrame::OnWaitBoxCancelled() {
   app_.LogLine(Format("waiting box cancelled (mode %d)", static_cast<int>(cancelMode_)));
+  if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
+    room_->Flow().OnWaitBoxCancel(cancelMode_);
+    return;
+  }
   loginFlow_.OnWaitBoxCancel(cancelMode_);
 }
 
@@ -241,15 +258,12 @@ void MainFrame::OnReloadCatalogue(WPARAM changes) {
 }
 
 void MainFrame::OnEnterRememberedRoom() {
-  // Rooms are entered in a later version of the lobby: the remembered room is noted in
-  // the log and the home page shows instead.
-  if (const std::optional<flow::RoomTarget>& room = loginFlow_.RememberedRoom()) {
-    app_.LogLine(Format("remembered room %u of game %u on server %u not entered: rooms are not available yet",
-                        static_cast<unsigned>(room->roomNumber), static_cast<unsigned>(room->gameId),
-                        static_cast<unsigned>(room->serverId)));
-    loginFlow_.ForgetRememberedRoom();
-  }
-  ShowHomePage();
+  const std::optional<flow::RoomTarget> room = loginFlow_.RememberedRoom();
+  if (!room) return;
+  loginFlow_.ForgetRememberedRoom();
+  app_.LogLine(Format("entering the remembered room %u of game %u on server %u", static_cast<unsigned>(room->roomNumber),
+                      static_cast<unsigned>(room->gameId), static_cast<unsigned>(room->serverId)));
+  room_->Flow().RequestRoom(room->serverId, room->gameId, room->roomNumber);
 }
 
 void MainFrame::OnInstallNotify() {
@@ -262,13 +276,13 @@ void MainFrame::OnInstallNotify() {
 void MainFrame::RequestRoom(uint16_t serverId, uint16_t gameId, uint16_t roomNumber) {
   app_.LogLine(Format("room %u of game %u on server %u requested", static_cast<unsigned>(roomNumber),
                       static_cast<unsigned>(gameId), static_cast<unsigned>(serverId)));
-  NotAvailableYet("进入房间");
+  room_->Flow().RequestRoom(serverId, gameId, roomNumber);
 }
 
 void MainFrame::BrowseRooms(uint16_t serverId, uint16_t gameId) {
   app_.LogLine(Format("rooms of game %u on server %u requested", static_cast<unsigned>(gameId),
                       static_cast<unsigned>(serverId)));
-  NotAvailableYet("浏览房间");
+  room_->Flow().BrowseRooms(serverId, gameId);
 }
 
 void MainFrame::StartUpdater(const std::string& parameters, bool quitLobby) {

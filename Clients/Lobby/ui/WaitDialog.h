@@ -44,6 +44,8 @@ class WaitDialog {
   void Destroy();
 
   bool IsShown() const { return dialog_ != nullptr; }
+  bool ShowsProgress() const { return showProgress_; }
+  const std::string& Text() const { return text_; }
   bool Cancelled() const { return cancelled_; }
   HWND Hwnd() const { return dialog_; }
 

@@ -38,6 +38,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
       {kPictureClass, CS_HREDRAW | CS_VREDRAW, 0},
       {kWaitBandClass, CS_HREDRAW | CS_VREDRAW, 0},
       {kWebDialogClass, 0, COLOR_BTNFACE + 1},
+      {kRoomViewClass, CS_HREDRAW | CS_VREDRAW, COLOR_BTNFACE + 1},
   };
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(128));
   for (const WindowClass& cls : classes) {

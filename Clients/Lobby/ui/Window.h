@@ -106,5 +106,6 @@ inline constexpr wchar_t kUserCardClass[] = L"QorvixUserCard";
 inline constexpr wchar_t kPictureClass[] = L"QorvixPicture";
 inline constexpr wchar_t kWaitBandClass[] = L"QorvixWaitBand";
 inline constexpr wchar_t kWebDialogClass[] = L"QorvixWebDialog";
+inline constexpr wchar_t kRoomViewClass[] = L"QorvixRoomView";
 
 }  // namespace ui

@@ -429,33 +429,45 @@ void Driver::Click(const Command& c) {
 }
 
 void Driver::Select(const Command& c) {
-  HWND combo = Control(c.args[0]);
+  HWND control = Control(c.args[0]);
+  // Combo boxes and list boxes take the same steps with their own messages.
+  wchar_t className[32] = {};
+  GetClassNameW(control, className, 32);
+  const bool list = _wcsicmp(className, L"ListBox") == 0;
+  const UINT getCount = list ? LB_GETCOUNT : CB_GETCOUNT;
+  const UINT getTextLength = list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+  const UINT getText = list ? LB_GETTEXT : CB_GETLBTEXT;
+  const UINT setSelection = list ? LB_SETCURSEL : CB_SETCURSEL;
+  const WORD changed = list ? LBN_SELCHANGE : CBN_SELCHANGE;
+  const std::string what = list ? "the list box" : "the combo box";
   LRESULT count = 0;
-  if (!SendWithTimeout(combo, CB_GETCOUNT, 0, 0, &count) || count < 0) Fail(Describe(combo) + " is not a combo box");
+  if (!SendWithTimeout(control, getCount, 0, 0, &count) || count < 0) {
+    Fail(Describe(control) + " is not a combo box or list box");
+  }
   long index = -1;
   if (c.Has("index") == (c.args.size() == 2)) Usage("select needs the item's text or index=, one of them");
   if (c.Has("index")) {
     index = Number(c.Option("index"), "index");
-    if (index < 0 || index >= count) Fail("the combo box has " + std::to_string(count) + " items, no index " +
+    if (index < 0 || index >= count) Fail(what + " has " + std::to_string(count) + " items, no index " +
                                           std::to_string(index));
   } else {
     const std::wstring want = Wide(c.args[1]);
     std::string seen;
     for (LRESULT i = 0; i < count && index < 0; ++i) {
       LRESULT length = 0;
-      if (!SendWithTimeout(combo, CB_GETLBTEXTLEN, i, 0, &length) || length < 0) continue;
+      if (!SendWithTimeout(control, getTextLength, i, 0, &length) || length < 0) continue;
       std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-      SendWithTimeout(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0]), nullptr);
+      SendWithTimeout(control, getText, i, reinterpret_cast<LPARAM>(&item[0]), nullptr);
       item.resize(static_cast<size_t>(length));
       if (item == want) index = static_cast<long>(i);
       seen += (seen.empty() ? "\"" : ", \"") + Utf8(item) + "\"";
     }
-    if (index < 0) Fail("the combo box has no item \"" + c.args[1] + "\" (items: " + seen + ")");
+    if (index < 0) Fail(what + " has no item \"" + c.args[1] + "\" (items: " + seen + ")");
   }
-  SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0, nullptr);
-  // CB_SETCURSEL does not notify; the owner learns of the choice as from a user.
-  PostMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(combo));
+  SendWithTimeout(control, setSelection, static_cast<WPARAM>(index), 0, nullptr);
+  // Setting the selection does not notify; the owner learns of the choice as from a user.
+  PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), changed),
+               reinterpret_cast<LPARAM>(control));
 }
 
 void Driver::Key(const Command& c) {
