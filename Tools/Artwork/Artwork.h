@@ -13,6 +13,8 @@ bool WriteLobbyPictures(const std::string& out);
 bool WriteSounds(const std::string& out);
 // cloths/<n>/: the clothing sets 0, 1 and 12.
 bool WriteClothingSets(const std::string& out);
+// tables/: the table libraries' pictures and resource scripts (table.rc, table2.rc).
+bool WriteTableLibraries(const std::string& out);
 // ui/: the lobby program's own resources (tool bar strip, user card picture, icon).
 bool WriteLobbyProgramPictures(const std::string& out);
 

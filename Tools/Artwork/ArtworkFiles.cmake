@@ -5,6 +5,20 @@
 #   qorvix_artwork_rule(OUT_DIR GENERATOR PAKBUILD [REQUIRE])
 # defines the target `artwork` and, in the caller's scope, QORVIX_CARD_BITMAPS (the card
 # library's resource files), QORVIX_CARD_RESOURCES (their numbers) and QORVIX_COMMRES_PAK.
+# The table libraries' scripts and pictures are out/tables/table.rc, table2.rc and their
+# folders (QORVIX_TABLE_FILES below, for the trees that build the libraries).
+
+# The files of the table libraries under an artwork folder.
+function(qorvix_table_files out var)
+  set(files ${out}/tables/table.rc ${out}/tables/table2.rc)
+  foreach(id 10 100 101 102 103 104)
+    list(APPEND files ${out}/tables/table/${id}.png)
+  endforeach()
+  foreach(id 10 100 101 102)
+    list(APPEND files ${out}/tables/table2/${id}.png)
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
 
 function(qorvix_artwork_rule out generator pakbuild)
   set(ids "")
@@ -30,10 +44,11 @@ function(qorvix_artwork_rule out generator pakbuild)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${QORVIX_SOURCE_ROOT}/Tools/Artwork/*.cpp
        ${QORVIX_SOURCE_ROOT}/Tools/Artwork/*.h)
+  qorvix_table_files(${out} tables)
   add_custom_command(
-    OUTPUT ${out}/artwork.stamp ${out}/CommRes.pak ${bitmaps}
+    OUTPUT ${out}/artwork.stamp ${out}/CommRes.pak ${bitmaps} ${tables}
     ${checks}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}/cards ${out}/commres ${out}/cloths
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}/cards ${out}/commres ${out}/cloths ${out}/tables
     COMMAND ${generator} ${out}
     COMMAND ${pakbuild} -o ${out}/CommRes.pak ${out}/commres
     COMMAND ${CMAKE_COMMAND} -E touch ${out}/artwork.stamp

@@ -1,6 +1,6 @@
 // qorvix-artwork: draws every picture and sound the system ships into a folder.
 //
-//   qorvix-artwork OUT [cards|lobby|sounds|cloths|ui]...
+//   qorvix-artwork OUT [cards|lobby|sounds|cloths|tables|ui]...
 //
 // With no part named, all of them. The output is the same, byte for byte, on every run.
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: qorvix-artwork OUT [cards|lobby|sounds|cloths|ui]...\n");
+    std::fprintf(stderr, "usage: qorvix-artwork OUT [cards|lobby|sounds|cloths|tables|ui]...\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
                {"lobby", art::WriteLobbyPictures},
                {"sounds", art::WriteSounds},
                {"cloths", art::WriteClothingSets},
+               {"tables", art::WriteTableLibraries},
                {"ui", art::WriteLobbyProgramPictures}};
   for (const auto& p : parts) {
     if (!wanted(p.name)) continue;

@@ -44,6 +44,7 @@ class Artwork : public ::testing::Test {
     ASSERT_TRUE(art::WriteLobbyPictures(dir_.string()));
     ASSERT_TRUE(art::WriteSounds(dir_.string()));
     ASSERT_TRUE(art::WriteClothingSets(dir_.string()));
+    ASSERT_TRUE(art::WriteTableLibraries(dir_.string()));
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -68,6 +69,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
   ASSERT_TRUE(art::WriteLobbyPictures(again.string()));
   ASSERT_TRUE(art::WriteSounds(again.string()));
   ASSERT_TRUE(art::WriteClothingSets(again.string()));
+  ASSERT_TRUE(art::WriteTableLibraries(again.string()));
   size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir_)) {
     if (!e.is_regular_file()) continue;
@@ -75,7 +77,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
     EXPECT_TRUE(Slurp(e.path()) == Slurp(again / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 110u + 34u + 3u * 10u);
+  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u);
   fs::remove_all(again);
 }
 
@@ -312,6 +314,55 @@ TEST_F(Artwork, ClothingSetsFollowTheSettingsRules) {
   const auto text = Slurp(dir_ / "cloths/1/set.ini");
   const std::string ini(text.begin(), text.end());
   EXPECT_NE(ini.find("name=\xc4\xd0\xd7\xb0\r\n"), std::string::npos);  // 男装
+}
+
+// The table libraries' scripts name every string entry of Part 4.3 and the pictures the
+// seat count needs; the pictures have the sizes the drawing steps were planned for.
+TEST_F(Artwork, TableLibrariesHoldEveryEntry) {
+  const struct {
+    const char* name;
+    int seats;
+    std::map<int, std::pair<uint32_t, uint32_t>> pictures;
+  } libraries[] = {
+      {"table", 4, {{10, {180, 150}}, {100, {180, 28}}, {101, {28, 36}}, {102, {52, 20}}, {103, {28, 36}}, {104, {24, 24}}}},
+      {"table2", 2, {{10, {180, 150}}, {100, {180, 28}}, {101, {28, 36}}, {102, {28, 36}}}},
+  };
+  for (const auto& lib : libraries) {
+    const auto bytes = Slurp(dir_ / "tables" / (std::string(lib.name) + ".rc"));
+    const std::string rc(bytes.begin(), bytes.end());
+    std::set<int> strings;
+    std::set<int> pngs;
+    size_t at = 0;
+    while (at < rc.size()) {
+      const size_t end = rc.find('\n', at);
+      const std::string line = rc.substr(at, end - at);
+      at = end == std::string::npos ? rc.size() : end + 1;
+      int id = 0;
+      char text[128];
+      if (std::sscanf(line.c_str(), " %d \"%127[^\"]\"", &id, text) == 2) strings.insert(id);
+      if (std::sscanf(line.c_str(), "%d PNG", &id) == 1 && line.find(" PNG \"") != std::string::npos) pngs.insert(id);
+    }
+    std::set<int> expected = {1, 2, 3, 4, 70};
+    for (int i = 0; i < lib.seats; ++i) {
+      for (int base : {30, 40, 50, 60}) expected.insert(base + i);
+      expected.insert(20 + 2 * i);
+      expected.insert(21 + 2 * i);
+    }
+    EXPECT_EQ(strings, expected) << lib.name;
+    EXPECT_NE(rc.find("  1 \"" + std::to_string(lib.seats) + "\"\n"), std::string::npos) << lib.name;
+    EXPECT_NE(rc.find("  2 \"1\"\n"), std::string::npos) << lib.name << ": the clothing sets' table style";
+    std::set<int> expectedPngs;
+    for (const auto& [id, size] : lib.pictures) {
+      expectedPngs.insert(id);
+      const auto png = Slurp(dir_ / "tables" / lib.name / (std::to_string(id) + ".png"));
+      ASSERT_GT(png.size(), 33u) << lib.name << " " << id;
+      EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+      EXPECT_EQ(Be32(&png[16]), size.first) << lib.name << " " << id;
+      EXPECT_EQ(Be32(&png[20]), size.second) << lib.name << " " << id;
+      EXPECT_EQ(png[25], 6) << "RGBA";
+    }
+    EXPECT_EQ(pngs, expectedPngs) << lib.name;
+  }
 }
 
 #ifdef QORVIX_BUILT_ARTWORK
