@@ -53,7 +53,7 @@ MainFrame::MainFrame(LobbyApp& app)
       environment_(app, gameCatalogue_),
       connections_(*this),
       loginFlow_(flow::LoginPorts{connections_, *this, environment_}),
-      tableStyles_(app.ProgramDir(), [&app](int level, const std::string& text) { app.LogLine(text, level); }),
+      tableStyles_(app.ProgramDir(), [&app](const std::string& line) { app.LogLine(line); }),
       room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)) {}
 
 MainFrame::~MainFrame() {

@@ -201,7 +201,7 @@ void MainFrame::OnReceive(net::ClientSocket*, const uint8_t* data, size_t length
   Guarded(app_, "receive", [&] { loginFlow_.OnPacket(code, data + 2, length - 2); });
   if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
     // A plug-in the dispatch reaches is not freed under it.
-    room::win::TableStyles::Busy busy(tableStyles_);
+    const room::win::TableStyles::Busy dispatching = tableStyles_.Dispatching();
     Guarded(app_, "receive", [&] { room_->Flow().OnPacket(code, data + 2, length - 2); });
   }
 }

@@ -6,6 +6,7 @@
 #include "LobbyApp.h"
 #include "LoginFlow.h"
 #include "MainFrame.h"
+#include "ProfileFile.h"
 #include "Shell.h"
 #include "Text.h"
 #include "WebView.h"
@@ -208,7 +209,7 @@ int64_t RoomHost::NowMs() { return static_cast<int64_t>(GetTickCount64()); }
 // ---------------------------------------------------------------- browsing
 
 std::unique_ptr<flow::Connection> RoomHost::NewBrowseConnection() {
-  return std::make_unique<flow::SocketConnection>(this);
+  return std::make_unique<flow::SocketConnection>(static_cast<net::ClientSocketSink*>(this));
 }
 
 // Handlers must not throw across the socket's window procedure.
