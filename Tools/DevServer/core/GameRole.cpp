@@ -199,11 +199,12 @@ class GameRole final : public HandlerRole {
       if (client.room == room && id != except) client.connection->Send(record);
     }
   }
-  // Every client past its ticket, in a room or not: room counts concern them all.
+  // Every client in a room, whichever: the game list shows the counts of all rooms. (A
+  // client on its way in gets them with the room list, and would take them as out of step.)
   template <typename T>
-  void ToListed(const T& record) {
+  void ToEveryRoom(const T& record) {
     for (auto& [id, client] : clients_) {
-      if (client.ticketed) client.connection->Send(record);
+      if (client.room) client.connection->Send(record);
     }
   }
   void AnnounceState(const GameRoom& room, const Member& m) { ToRoom(room.Number(), StateOf(m)); }
@@ -211,7 +212,7 @@ class GameRole final : public HandlerRole {
     net::RoomPlayerCount count;
     count.roomNumber = room.Number();
     count.playerCount = static_cast<int16_t>(std::min<size_t>(room.Count(), 32767));
-    ToListed(count);
+    ToEveryRoom(count);
   }
 
   using Action = std::function<void()>;

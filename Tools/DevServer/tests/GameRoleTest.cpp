@@ -392,9 +392,8 @@ TEST(GameRole, SeatingByTheRulesAndALaunch) {
   ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
   ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);
   a.Enter(1);
-  // Room counts reach every lobby past its ticket, in a room or not.
+  // Room counts reach the lobbies in a room, not one on its way in.
   EXPECT_EQ(a.Expect<net::RoomPlayerCount>().playerCount, 1);
-  EXPECT_EQ(b.Expect<net::RoomPlayerCount>().playerCount, 1);
   const auto users = b.Enter(1);
   EXPECT_EQ(users.count("alice"), 1u) << "a real client sees the other";
   // Alice learns of Bob, and everybody of the count.
