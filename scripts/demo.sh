@@ -4,9 +4,11 @@
 #   scripts/demo.sh
 #
 # Builds what is missing (the native tree for the dev server, the win64 tree for the
-# lobby and the GUI driver), checks that the program directory build/win64/dist is
-# complete, starts the dev server with the demo data, and runs
-# build/win64/dist/Qorvix.exe under Wine with that folder as its program directory:
+# lobby, the stand-in game clients and the GUI driver), checks that the program directory
+# build/win64/dist is complete, makes the demo's own program folder
+# build/win64/demo-program from it with a stand-in client installed for every demo game
+# (<inter>/<inter>.exe), starts the dev server with the demo data and a game server for
+# every game, and runs Qorvix.exe under Wine from that folder:
 # - on your display when DISPLAY is set and an X server answers there: log in, look
 #   around, and close the lobby to end the demo;
 # - otherwise on a private Xvfb for DEMO_SECONDS, while the GUI driver logs in with the
@@ -14,6 +16,13 @@
 #   into build/win64/demo-shots/.
 # The dev server is stopped at the end in every case (and stops by itself after a
 # while should this script be killed).
+#
+# The demo runs from a folder of its own rather than from dist/: dist/ is what the build
+# lays out, and the tests and the start-up benchmark take it as a fresh installation, while
+# the demo leaves its state there (log, settings, remembered accounts, the downloaded
+# catalogue) and installs games. demo-program/ is refreshed from dist/ at every start and
+# keeps that state between demos. A stand-in records each start it gets in
+# demo-program/<inter>/standin-launches.txt.
 #
 # Settings (environment):
 #   DEMO_DATA          dev server data folder (default Tools/DevServer/demo-data)
@@ -75,6 +84,7 @@ need "$native" native devserver "$native/bin/devserver"
 dist=$win64/dist
 need "$win64" win64 Qorvix "$dist/Qorvix.exe"
 need "$win64" win64 qorvix-gui-driver "$win64/bin/qorvix-gui-driver.exe"
+need "$win64" win64 standin_games "$win64/games/ddz/ddz.exe"
 win64=$(cd "$win64" && pwd)
 dist=$win64/dist
 
@@ -87,6 +97,22 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   die "$dist is not a complete program directory (missing: ${missing[*]}); build the whole tree: ./run build win64"
 fi
+
+# The demo's program folder: dist/ over what earlier demos left, then the games. To the
+# lobby a game is installed when <program folder>/<inter>/<inter>.exe exists with an icon
+# and a version, which the stand-ins have (each with its game's catalogue version).
+program=$win64/demo-program
+mkdir -p "$program"
+cp -a "$dist/." "$program/"
+installed=()
+for exe in "$win64"/games/*/*.exe; do
+  [ -f "$exe" ] || continue
+  inter=$(basename "$(dirname "$exe")")
+  mkdir -p "$program/$inter"
+  cp -f "$exe" "$program/$inter/$inter.exe"
+  installed+=("$inter")
+done
+[ ${#installed[@]} -gt 0 ] || die "no stand-in game client in $win64/games (build them: cmake --build $win64 --target standin_games)"
 
 # ---------------------------------------------------------------- the display
 
@@ -134,12 +160,15 @@ trap 'exit 130' INT TERM
 # display, the run's length plus two minutes without.
 serverSeconds=14400
 [ $onDisplay = 1 ] || serverSeconds=$((seconds + 120))
-say "starting the dev server (lobby 7020, shop 7021) with $data"
-"$native/bin/devserver" --data "$data" --max-seconds "$serverSeconds" "${serverArgs[@]}" >"$serverLog" 2>&1 &
+say "starting the dev server (lobby 7020, shop 7021, a game server on every game's port) with $data"
+# Every game's server (--games), a crowd in every room that lives (--live-ms); the options
+# of demo.conf or DEVSERVER_ARGS come last and win.
+"$native/bin/devserver" --data "$data" --games --live-ms 2000 --max-seconds "$serverSeconds" "${serverArgs[@]}" \
+  >"$serverLog" 2>&1 &
 serverPid=$!
 for _ in $(seq 100); do
   grep -q '^listening lobby ' "$serverLog" 2>/dev/null && break
-  kill -0 "$serverPid" 2>/dev/null || { cat "$serverLog" >&2; die "the dev server did not start (is port 7020 or 7021 taken?)"; }
+  kill -0 "$serverPid" 2>/dev/null || { cat "$serverLog" >&2; die "the dev server did not start (is port 7020, 7021 or a game port 7101 to 7105 taken?)"; }
   sleep 0.1
 done
 grep '^listening ' "$serverLog" | sed 's/^/   /'
@@ -148,8 +177,9 @@ grep '^listening ' "$serverLog" | sed 's/^/   /'
 
 cat <<TEXT
 
-Qorvix.exe runs under Wine from $dist (its program directory) against the dev server on
-127.0.0.1.
+Qorvix.exe runs under Wine from $program (its program directory, made from
+$dist) against the dev server on 127.0.0.1. Installed stand-in game clients:
+${installed[*]}; each start of one is recorded in $program/<inter>/standin-launches.txt.
 TEXT
 for readme in "$data"/README*; do
   [ -f "$readme" ] || continue
@@ -188,7 +218,7 @@ if [ $onDisplay = 1 ]; then
   (
     export WINEPREFIX=$win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" LC_ALL=zh_CN.UTF-8
     export HOME=$win64/wine-session/home
-    cd "$dist" && "$wine" "$dist/Qorvix.exe"
+    cd "$program" && "$wine" "$program/Qorvix.exe"
   ) || rc=$?
   say "the lobby exited with $rc"
   exit 0
@@ -202,7 +232,7 @@ script=$shots/demo.gui
 {
   echo "# Generated by scripts/demo.sh."
   echo "failshot $(word "Z:$shots/failure.png")"
-  echo "start $(word "Z:$dist/Qorvix.exe") dir=$(word "Z:$dist") as=lobby"
+  echo "start $(word "Z:$program/Qorvix.exe") dir=$(word "Z:$program") as=lobby"
   echo "wait-window title=登录 process=lobby timeout=60 as=login"
   echo "elapsed"
   echo "sleep 500"  # until X has drawn it
@@ -227,6 +257,8 @@ script=$shots/demo.gui
 } >"$script"
 
 xvfbSession=1
+# A game client started during the run ends by itself before the session stops.
+export QORVIX_STANDIN_SECONDS=$((seconds + 5))
 scripts/wine-session start "$win64" >/dev/null
 rc=0
 scripts/wine-session exec "$win64" "$win64/bin/qorvix-gui-driver.exe" run "Z:$script" >"$shots/driver.log" 2>&1 || rc=$?

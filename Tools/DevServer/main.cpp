@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // One line per listener on stdout, flushed at once: tests read the ports from here.
-  for (const auto& b : server.Listening()) std::printf("listening %s 127.0.0.1:%u\n", b.role.c_str(), b.port);
+  // "listening ROLE 127.0.0.1:PORT", a game server's with "game=ID" behind.
+  for (const auto& b : server.Listening()) {
+    std::printf("listening %s 127.0.0.1:%u", b.role.c_str(), b.port);
+    if (b.gameId) std::printf(" game=%u", b.gameId);
+    std::printf("\n");
+  }
   std::fflush(stdout);
   if (!options.dataDir.empty()) log.Note("data folder " + options.dataDir);
   const std::string why = server.Run(stopFd);

@@ -30,6 +30,7 @@ class LobbyRole final : public HandlerRole {
  public:
   explicit LobbyRole(const RoleContext& context)
       : behaviour_(context.options.lobby),
+        tickets_(context.tickets),
         dataDir_(context.options.dataDir.empty() ? DEVSERVER_DEMO_DATA : context.options.dataDir),
         random_(std::random_device{}()) {
     On<net::LobbyVersionReport>([this](Connection& c, const net::LobbyVersionReport& m) { OnVersionReport(c, m); });
@@ -88,6 +89,9 @@ class LobbyRole final : public HandlerRole {
     }
     if (reply.result == 0) {
       for (uint8_t& b : reply.ticket.bytes) b = static_cast<uint8_t>(random_());
+      // The game servers of this process take the ticket for this account. (A login forced
+      // to succeed for an account that is not in the data has no one to stand for.)
+      if (it != accounts.end()) tickets_.Hand(reply.ticket.bytes, it->second);
     }
     // The reply, the server's box and the server time leave in one write: a box followed
     // at once by more packets.
@@ -219,6 +223,7 @@ class LobbyRole final : public HandlerRole {
   }
 
   const LobbyBehaviour& behaviour_;
+  TicketBook& tickets_;
   const std::string dataDir_;
   std::mt19937 random_;
 };

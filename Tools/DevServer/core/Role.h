@@ -12,15 +12,18 @@
 #include "Fields.h"
 #include "Frame.h"
 #include "ServerOptions.h"
+#include "Tickets.h"
 
 namespace devserver {
 
 class PacketLog;
 
-// What roles may look at: the command line (data folder, behaviour) and the log.
+// What roles may look at: the command line (data folder, behaviour), the log, and the
+// tickets that the lobby role hands out and the game servers check.
 struct RoleContext {
   const ServerOptions& options;
   PacketLog& log;
+  TicketBook& tickets;
 };
 
 class Role {
@@ -37,6 +40,10 @@ class Role {
   virtual void OnPacket(Connection&, const net::Packet&) = 0;
   // The connection is about to go away.
   virtual void OnClose(Connection&) {}
+  // When OnTimer wants to run next (the server's monotonic milliseconds), or -1.
+  virtual int64_t NextWake() const { return -1; }
+  // Runs what is due at now: events of the role's own, not of one connection.
+  virtual void OnTimer(int64_t) {}
 };
 
 // A role that dispatches packets to handlers by code. Codes without a handler are only

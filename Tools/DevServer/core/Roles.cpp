@@ -1,20 +1,11 @@
 #include "Roles.h"
 
+#include "GameRole.h"
 #include "LobbyRole.h"
 
 namespace devserver {
 
 namespace {
-
-// A game server: rooms, tables, seating and chat.
-class GameRole : public HandlerRole {
- public:
-  explicit GameRole(const RoleContext& context) : context_(context) {}
-  const char* Name() const override { return "game"; }
-
- private:
-  [[maybe_unused]] const RoleContext& context_;
-};
 
 // The shop server: one request per short connection (bank, items, tournaments,
 // rankings, registration, account services).
@@ -37,9 +28,10 @@ class EchoRole : public Role {
 
 }  // namespace
 
-std::unique_ptr<Role> MakeRole(const std::string& name, const RoleContext& context) {
+std::unique_ptr<Role> MakeRole(const ListenerOption& listener, const RoleContext& context) {
+  const std::string& name = listener.role;
   if (name == "lobby") return MakeLobbyRole(context);
-  if (name == "game") return std::make_unique<GameRole>(context);
+  if (name == "game") return MakeGameRole(context, listener.gameId);
   if (name == "shop") return std::make_unique<ShopRole>(context);
   if (name == "echo") return std::make_unique<EchoRole>();
   return nullptr;

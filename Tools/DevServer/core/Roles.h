@@ -10,7 +10,7 @@
 
 namespace devserver {
 
-// Null for an unknown name.
-std::unique_ptr<Role> MakeRole(const std::string& name, const RoleContext& context);
+// The role of a listener; null for an unknown role name.
+std::unique_ptr<Role> MakeRole(const ListenerOption& listener, const RoleContext& context);
 
 }  // namespace devserver

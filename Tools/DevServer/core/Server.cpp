@@ -12,7 +12,7 @@
 namespace devserver {
 
 Server::Server(const ServerOptions& options, PacketLog& log)
-    : options_(options), log_(log), context_{options, log} {}
+    : options_(options), log_(log), context_{options, log, tickets_} {}
 
 Server::~Server() {
   connections_.clear();
@@ -24,7 +24,7 @@ Server::~Server() {
 bool Server::Open(std::string* error) {
   for (const ListenerOption& wanted : options_.listeners) {
     Listener l;
-    l.role = MakeRole(wanted.role, context_);
+    l.role = MakeRole(wanted, context_);
     if (!l.role) {
       *error = "unknown role " + wanted.role;
       return false;
@@ -36,6 +36,7 @@ bool Server::Open(std::string* error) {
       return false;
     }
     l.port = posixnet::LocalPort(l.fd);
+    l.gameId = wanted.gameId;
     listeners_.push_back(std::move(l));
   }
   return true;
@@ -43,7 +44,7 @@ bool Server::Open(std::string* error) {
 
 std::vector<Server::Bound> Server::Listening() const {
   std::vector<Bound> out;
-  for (const Listener& l : listeners_) out.push_back({l.role->Name(), l.port});
+  for (const Listener& l : listeners_) out.push_back({l.role->Name(), l.port, l.gameId});
   return out;
 }
 
@@ -71,6 +72,10 @@ std::string Server::Run(int stopFd) {
     for (const Listener& l : listeners_) fds.push_back({l.fd, POLLIN, 0});
     const size_t firstConnection = fds.size();
     int64_t wake = deadline;
+    for (const Listener& l : listeners_) {
+      const int64_t w = l.role->NextWake();
+      if (w >= 0 && (wake < 0 || w < wake)) wake = w;
+    }
     for (const auto& c : connections_) {
       fds.push_back({c->Fd(), c->PollEvents(), 0});
       const int64_t w = c->NextWake();
@@ -95,6 +100,10 @@ std::string Server::Run(int stopFd) {
     for (const auto& c : connections_) {
       const int64_t w = c->NextWake();
       if (w >= 0 && w <= now) c->OnTimer(now);
+    }
+    for (const Listener& l : listeners_) {
+      const int64_t w = l.role->NextWake();
+      if (w >= 0 && w <= now) l.role->OnTimer(now);
     }
     connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                        [](const std::unique_ptr<Connection>& c) { return c->Finished(); }),

@@ -19,6 +19,7 @@ class Server {
   struct Bound {
     std::string role;
     uint16_t port;
+    uint16_t gameId;  // a game server's game; 0 for other roles
   };
 
   Server(const ServerOptions& options, PacketLog& log);
@@ -40,6 +41,7 @@ class Server {
   struct Listener {
     int fd = -1;
     uint16_t port = 0;
+    uint16_t gameId = 0;
     std::unique_ptr<Role> role;
   };
 
@@ -47,6 +49,7 @@ class Server {
 
   const ServerOptions& options_;
   PacketLog& log_;
+  TicketBook tickets_;
   RoleContext context_;
   std::vector<Listener> listeners_;
   std::vector<std::unique_ptr<Connection>> connections_;

@@ -2,9 +2,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "GameData.h"
 #include "Numbers.h"
+
+#include "BuildPaths.h"  // DEVSERVER_DEMO_DATA: the demo data folder of the source tree
 
 namespace devserver {
 
@@ -33,7 +37,62 @@ bool ParseSeeds(const std::string& text, std::vector<uint32_t>* seeds) {
   return !seeds->empty() && seeds->size() <= 15;
 }
 
+// "PORT" or "PORT:GAME".
+bool ParseGameListener(const std::string& text, ListenerOption* out) {
+  const size_t colon = text.find(':');
+  uint64_t game = 0;
+  if (!ParsePort(text.substr(0, colon), &out->port)) return false;
+  if (colon != std::string::npos && (!ParseNumber(text.substr(colon + 1), 32767, &game) || game == 0)) return false;
+  out->role = "game";
+  out->gameId = static_cast<uint16_t>(game);
+  return true;
+}
+
+// Gives every game listener its game from the catalogue (by its port when --game named
+// none) and adds those of --games. False with *error when the catalogue cannot tell.
+bool ResolveGames(const std::string& dataDir, bool allGames, std::vector<ListenerOption>* extra, std::string* error) {
+  const bool any = allGames || std::any_of(extra->begin(), extra->end(),
+                                           [](const ListenerOption& l) { return l.role == "game"; });
+  if (!any) return true;
+  std::vector<GameInfo> games;
+  if (!LoadGames(dataDir, &games, error)) return false;
+  for (ListenerOption& l : *extra) {
+    if (l.role != "game") continue;
+    const std::string port = std::to_string(l.port);
+    if (l.gameId == 0) {
+      if (l.port == 0) {
+        *error = "--game 0 needs its game: --game 0:GAME";
+        return false;
+      }
+      const auto it = std::find_if(games.begin(), games.end(), [&](const GameInfo& g) { return g.port == l.port; });
+      if (it == games.end()) {
+        *error = "--game " + port + ": no game of the catalogue has the port " + port + "; name it: --game " + port +
+                 ":GAME";
+        return false;
+      }
+      l.gameId = it->id;
+    } else if (std::none_of(games.begin(), games.end(), [&](const GameInfo& g) { return g.id == l.gameId; })) {
+      *error = "--game " + port + ":" + std::to_string(l.gameId) + ": the catalogue has no game " +
+               std::to_string(l.gameId);
+      return false;
+    }
+  }
+  if (allGames) {
+    for (const GameInfo& g : games) {
+      // A port given by --game already has its listener.
+      const bool taken = std::any_of(extra->begin(), extra->end(),
+                                     [&](const ListenerOption& l) { return l.role == "game" && l.port == g.port; });
+      if (g.port != 0 && !taken) extra->push_back({"game", g.port, g.id});
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string DataFolder(const ServerOptions& options) {
+  return options.dataDir.empty() ? std::string(DEVSERVER_DEMO_DATA) : options.dataDir;
+}
 
 const char* CloseAfterName(CloseAfter c) {
   switch (c) {
@@ -81,7 +140,9 @@ const char* ServerUsage() {
          "  --lobby PORT          lobby server listener (default 7020; 0 picks a free port;\n"
          "                        -1 or off: none)\n"
          "  --shop PORT           shop server listener (default 7021; -1 or off: none)\n"
-         "  --game PORT           a game server listener (repeatable)\n"
+         "  --game PORT[:GAME]    a game server listener (repeatable); without GAME the game\n"
+         "                        of the catalogue with that port\n"
+         "  --games               a game server listener for every game of the catalogue\n"
          "  --echo PORT           a test listener that sends back every packet (repeatable)\n"
          "  --data DIR            data folder for the roles (accounts, catalogue files)\n"
          "  --log FILE            also write the packet log to FILE\n"
@@ -107,7 +168,20 @@ const char* ServerUsage() {
          "  --download-fault KIND empty-list | unsafe-name | overflow | close-mid-file | no-end\n"
          "  --message-box TEXT    a server message box after the login reply\n"
          "  --message-box-quit    ... with the quit flag\n"
-         "  --message-box-answer  ... with the answer flag (the lobby replies with 102)\n";
+         "  --message-box-answer  ... with the answer flag (the lobby replies with 102)\n"
+         "game servers:\n"
+         "  --game-version-result N   answer to the game's version report 11106 (default 0)\n"
+         "  --ticket-result N     refuse every ticket with N (1 to 255)\n"
+         "  --room-result N       refuse every room request with N (1 to 255)\n"
+         "  --room-keep           ... and keep the connection\n"
+         "  --user-list FORM      batch (11121, the default) | single (11109)\n"
+         "  --seat-result N       answer every seat request with N (0 to 255), changing nothing\n"
+         "  --crowd N             generated users per room, 0 to 5000 (default 40)\n"
+         "  --seed N              seed of the crowd and the live changes (default 1)\n"
+         "  --live-ms N           a live change in the rooms every N ms (default 0: none)\n"
+         "  --probe-ms N          a speed probe every N ms (default 30000; 0: none)\n"
+         "  --game-seconds N      the length of a game (default 30)\n"
+         "  --drop-in-room N      close the first connection that enters a room N s later\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -115,6 +189,7 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
   uint16_t lobby = 7020, shop = 7021;
   bool lobbyOn = true, shopOn = true;
   std::vector<ListenerOption> extra;
+  bool allGames = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -137,11 +212,18 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       uint16_t& port = arg == "--lobby" ? lobby : shop;
       on = !(v == "-1" || v == "off");
       if (on && !ParsePort(v, &port)) return bad(v);
-    } else if (arg == "--game" || arg == "--echo") {
+    } else if (arg == "--echo") {
       uint16_t port;
       if (!value(&v)) return false;
       if (!ParsePort(v, &port)) return bad(v);
-      extra.push_back({arg.substr(2), port});
+      extra.push_back({"echo", port});
+    } else if (arg == "--game") {
+      ListenerOption l;
+      if (!value(&v)) return false;
+      if (!ParseGameListener(v, &l)) return bad(v);
+      extra.push_back(l);
+    } else if (arg == "--games") {
+      allGames = true;
     } else if (arg == "--data") {
       if (!value(&o.dataDir)) return false;
       std::error_code ec;
@@ -231,11 +313,47 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       o.lobby.messageBoxQuit = true;
     } else if (arg == "--message-box-answer") {
       o.lobby.messageBoxAnswer = true;
+    } else if (arg == "--game-version-result") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 255, &n)) return bad(v);
+      o.game.versionResult = static_cast<uint8_t>(n);
+    } else if (arg == "--ticket-result" || arg == "--room-result") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 255, &n) || n == 0) return bad(v);
+      (arg == "--ticket-result" ? o.game.ticketResult : o.game.roomResult) = static_cast<int>(n);
+    } else if (arg == "--room-keep") {
+      o.game.roomKeep = true;
+    } else if (arg == "--user-list") {
+      if (!value(&v)) return false;
+      if (v == "batch") o.game.userList = UserListForm::kBatches;
+      else if (v == "single") o.game.userList = UserListForm::kSingle;
+      else return bad(v);
+    } else if (arg == "--seat-result") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 255, &n)) return bad(v);
+      o.game.seatResult = static_cast<int>(n);
+    } else if (arg == "--crowd") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 5000, &n)) return bad(v);
+      o.game.crowd = static_cast<uint32_t>(n);
+    } else if (arg == "--seed") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 0xFFFFFFFFu, &n)) return bad(v);
+      o.game.seed = static_cast<uint32_t>(n);
+    } else if (arg == "--live-ms" || arg == "--probe-ms") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 3600000, &n)) return bad(v);
+      (arg == "--live-ms" ? o.game.liveMs : o.game.probeMs) = static_cast<uint32_t>(n);
+    } else if (arg == "--game-seconds" || arg == "--drop-in-room") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 3600, &n) || n == 0) return bad(v);
+      (arg == "--game-seconds" ? o.game.gameSeconds : o.game.dropInRoomSeconds) = static_cast<uint32_t>(n);
     } else {
       *error = "unknown option " + arg;
       return false;
     }
   }
+  if (!ResolveGames(DataFolder(o), allGames, &extra, error)) return false;
   if (lobbyOn) o.listeners.push_back({"lobby", lobby});
   if (shopOn) o.listeners.push_back({"shop", shop});
   if (o.listeners.empty() && extra.empty()) {

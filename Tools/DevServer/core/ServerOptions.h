@@ -13,6 +13,7 @@ namespace devserver {
 struct ListenerOption {
   std::string role;  // "lobby", "shop", "game" or "echo"
   uint16_t port = 0;  // 0 picks a free port
+  uint16_t gameId = 0;  // a game server's game (from --game PORT:GAME or the catalogue's port)
 };
 
 // Where the handshake stops and the server closes the connection.
@@ -69,18 +70,41 @@ struct LobbyBehaviour {
   bool messageBoxAnswer = false;
 };
 
+// How the user list of a room goes out.
+enum class UserListForm { kBatches, kSingle };
+
+// How the game servers answer (see docs/devserver.md).
+struct GameBehaviour {
+  uint8_t versionResult = 0;    // 11106: 0 and 1 accepted, 2 client too old, 3 server older
+  int ticketResult = -1;        // every ticket answers this refusal (1 to 255); -1: by the tickets
+  int roomResult = -1;          // every room request answers this refusal (1 to 255); -1: by the rooms
+  bool roomKeep = false;        // ... with the keep-connection flag
+  UserListForm userList = UserListForm::kBatches;
+  int seatResult = -1;          // every seat request answers this (0 to 255) and changes nothing; -1: by the rules
+  uint32_t crowd = 40;          // generated users per room (0 to 5000)
+  uint32_t seed = 1;            // of the crowd and the live changes
+  uint32_t liveMs = 0;          // between two live changes; 0: none
+  uint32_t probeMs = 30000;     // between two speed probes (11116); 0: none
+  uint32_t gameSeconds = 30;    // the length of a game
+  uint32_t dropInRoomSeconds = 0;  // close the first connection that entered a room this long after; 0: never
+};
+
 struct ServerOptions {
   std::vector<ListenerOption> listeners;  // lobby and shop unless switched off, then games and echoes
   LinkBehaviour link;
   LobbyBehaviour lobby;
+  GameBehaviour game;
   std::string logFile;  // also log here ("" for stdout only)
   std::string dataDir;  // accounts and catalogue files for the roles ("": the demo data)
   int maxSeconds = 0;   // 0: run until a signal
 };
 
 // Parses argv[1..argc-1]. False with a message in *error for unknown options, bad values,
-// a missing data folder.
+// a missing data folder, a game listener whose game the data folder's catalogue lacks.
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error);
+
+// The data folder the roles read: --data, else the demo data of the source tree.
+std::string DataFolder(const ServerOptions& options);
 
 // The usage text.
 const char* ServerUsage();

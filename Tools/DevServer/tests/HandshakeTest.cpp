@@ -355,7 +355,7 @@ TEST(DevServer, LogsEveryPacketAndSurvivesUndecodableBodies) {
 
 TEST(DevServer, ExitsByItselfAtTheTimeLimit) {
   ChildProcess server;
-  ASSERT_TRUE(server.Start(DEVSERVER_BIN, {"--lobby", "0", "--shop", "0", "--game", "0", "--max-seconds", "1"}));
+  ASSERT_TRUE(server.Start(DEVSERVER_BIN, {"--lobby", "0", "--shop", "0", "--game", "0:1", "--max-seconds", "1"}));
   server.WaitListening(3);
   ASSERT_EQ(server.Ports().size(), 3u);
   EXPECT_EQ(server.Ports()[2].first, "game");

@@ -33,19 +33,28 @@ TEST(ServerOptions, DefaultsAndListeners) {
   EXPECT_NE(o.link.seeds[c], 0u);
   EXPECT_TRUE(o.link.seeds[a] != o.link.seeds[b] && o.link.seeds[b] != o.link.seeds[c]);
 
-  ASSERT_TRUE(Parse({"--game", "7100", "--lobby", "0", "--game", "7101", "--echo", "0"}, &o, &error)) << error;
+  // A game server's game comes from the command line, or from the catalogue by its port.
+  ASSERT_TRUE(Parse({"--game", "7103", "--lobby", "0", "--game", "0:5", "--echo", "0"}, &o, &error)) << error;
   ASSERT_EQ(o.listeners.size(), 5u);
   EXPECT_EQ(o.listeners[0].port, 0);
   EXPECT_EQ(o.listeners[2].role, "game");
-  EXPECT_EQ(o.listeners[2].port, 7100);
-  EXPECT_EQ(o.listeners[3].port, 7101);
+  EXPECT_EQ(o.listeners[2].port, 7103);
+  EXPECT_EQ(o.listeners[2].gameId, 3);
+  EXPECT_EQ(o.listeners[3].port, 0);
+  EXPECT_EQ(o.listeners[3].gameId, 5);
   EXPECT_EQ(o.listeners[4].role, "echo");
+
+  // --games: every game of the demo catalogue on its port, behind those named already.
+  ASSERT_TRUE(Parse({"--lobby", "off", "--shop", "off", "--game", "7102:1", "--games"}, &o, &error)) << error;
+  std::vector<std::pair<uint16_t, uint16_t>> games;
+  for (const ListenerOption& l : o.listeners) games.push_back({l.port, l.gameId});
+  EXPECT_EQ(games, (std::vector<std::pair<uint16_t, uint16_t>>{{7102, 1}, {7101, 1}, {7103, 3}, {7104, 4}, {7105, 5}}));
 
   // A listener can be switched off.
   ASSERT_TRUE(Parse({"--lobby", "0", "--shop", "-1"}, &o, &error)) << error;
   ASSERT_EQ(o.listeners.size(), 1u);
   EXPECT_EQ(o.listeners[0].role, "lobby");
-  ASSERT_TRUE(Parse({"--lobby", "off", "--shop", "-1", "--game", "0"}, &o, &error)) << error;
+  ASSERT_TRUE(Parse({"--lobby", "off", "--shop", "-1", "--game", "0:2"}, &o, &error)) << error;
   ASSERT_EQ(o.listeners.size(), 1u);
   EXPECT_EQ(o.listeners[0].role, "game");
 }
@@ -70,6 +79,33 @@ TEST(ServerOptions, LinkBehaviour) {
     ASSERT_TRUE(Parse({"--close-after", step}, &o, &error)) << step;
     EXPECT_STREQ(CloseAfterName(o.link.closeAfter), step);
   }
+}
+
+TEST(ServerOptions, GameBehaviour) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error)) << error;
+  EXPECT_EQ(o.game.crowd, 40u) << "the demo's crowd";
+  EXPECT_EQ(o.game.liveMs, 0u) << "quiet unless asked";
+  EXPECT_EQ(o.game.ticketResult, -1);
+  EXPECT_EQ(o.game.seatResult, -1);
+  ASSERT_TRUE(Parse({"--game-version-result", "3", "--ticket-result", "11", "--room-result", "8", "--room-keep",
+                     "--user-list", "single", "--seat-result", "0", "--crowd", "5000", "--seed", "0xFFFFFFFF",
+                     "--live-ms", "250", "--probe-ms", "0", "--game-seconds", "2", "--drop-in-room", "3"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.game.versionResult, 3);
+  EXPECT_EQ(o.game.ticketResult, 11);
+  EXPECT_EQ(o.game.roomResult, 8);
+  EXPECT_TRUE(o.game.roomKeep);
+  EXPECT_EQ(o.game.userList, UserListForm::kSingle);
+  EXPECT_EQ(o.game.seatResult, 0);
+  EXPECT_EQ(o.game.crowd, 5000u);
+  EXPECT_EQ(o.game.seed, 0xFFFFFFFFu);
+  EXPECT_EQ(o.game.liveMs, 250u);
+  EXPECT_EQ(o.game.probeMs, 0u);
+  EXPECT_EQ(o.game.gameSeconds, 2u);
+  EXPECT_EQ(o.game.dropInRoomSeconds, 3u);
 }
 
 TEST(ServerOptions, Misbehaviours) {
@@ -104,6 +140,18 @@ TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"--lobby"}, "--lobby needs a value"},
       {{"--lobby", "70000"}, "bad value for --lobby"},
       {{"--game", "-1"}, "bad value for --game"},
+      {{"--game", "7101:"}, "bad value for --game"},
+      {{"--game", "7101:0"}, "bad value for --game"},
+      {{"--game", "0"}, "--game 0 needs its game: --game 0:GAME"},
+      {{"--game", "7100"}, "--game 7100: no game of the catalogue has the port 7100"},
+      {{"--game", "0:9"}, "the catalogue has no game 9"},
+      {{"--games", "--data", "/tmp"}, "/tmp/catalogue/mavogame.dat: cannot be read"},
+      {{"--ticket-result", "0"}, "bad value for --ticket-result"},
+      {{"--room-result", "256"}, "bad value for --room-result"},
+      {{"--user-list", "batches"}, "bad value for --user-list"},
+      {{"--crowd", "5001"}, "bad value for --crowd"},
+      {{"--game-seconds", "0"}, "bad value for --game-seconds"},
+      {{"--drop-in-room", "0"}, "bad value for --drop-in-room"},
       {{"--shop", "-2"}, "bad value for --shop"},
       {{"--lobby", "off", "--shop", "off"}, "no listener left"},
       {{"--seeds", "1,2,,3"}, "bad value for --seeds"},

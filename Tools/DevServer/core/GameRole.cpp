@@ -1,0 +1,781 @@
+#include "GameRole.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Crowd.h"
+#include "GameData.h"
+#include "GameRoom.h"
+#include "LoginMessages.h"
+#include "PacketLog.h"
+#include "PosixNet.h"
+#include "RoomMessages.h"
+
+namespace devserver {
+
+namespace {
+
+// The message of ticket refusal 1, which the lobby shows as it comes.
+const char kTicketRefusalText[] = "对不起,服务器正在维护,请稍后再来!";
+// How long generated users take to get ready, one after the other, once a real user at
+// their table is.
+constexpr int64_t kGeneratedReadyMs = 800;
+// The network speed of every real client.
+constexpr uint16_t kRealClientSpeed = 100;
+// --drop-in-room strikes once per process (one dev server is one process).
+bool dropDone = false;
+
+// One client connection of this listener.
+struct Client {
+  Connection* connection = nullptr;  // null once closed
+  bool ticketed = false;
+  Account account;
+  uint8_t room = 0;  // 0: in no room
+  net::SeatingConditions conditions;
+  int64_t probeSentAt = -1;
+};
+
+net::UserStateChange StateOf(const Member& m) {
+  net::UserStateChange s;
+  s.state = static_cast<uint8_t>(m.info.state);
+  s.inRoom = 1;
+  s.tableNumber = m.info.tableNumber;
+  s.seat = static_cast<uint8_t>(m.info.seat);
+  s.account = m.info.account;
+  return s;
+}
+
+// Each real client counts as a machine of its own in one subnet: 127.0.0.N. The lobby's
+// default same-address rule (4 bytes) never matches two lobbies, a rule of 3 always does.
+uint32_t ClientAddress(uint64_t connection) {
+  return 0x7F000000u | static_cast<uint32_t>((connection - 1) % 254 + 1);
+}
+
+class GameRole final : public HandlerRole {
+ public:
+  GameRole(const RoleContext& context, uint16_t gameId)
+      : context_(context),
+        behaviour_(context.options.game),
+        gameId_(gameId),
+        random_(uint64_t(context.options.game.seed) << 16 ^ gameId ^ 0x5EA7ull << 48) {
+    Load();
+    On<net::Heartbeat>([](Connection&, const net::Heartbeat&) {});  // the packet line is enough
+    On<net::GameVersionReport>([this](Connection& c, const net::GameVersionReport&) { OnVersion(c); });
+    On<net::LoginTicket>([this](Connection& c, const net::LoginTicket& m) { OnTicket(c, m); });
+    On<net::RoomListRequest>([this](Connection& c, const net::RoomListRequest&) { OnRoomList(c); });
+    On<net::EnterRoom>([this](Connection& c, const net::EnterRoom& m) { OnEnter(c, m); });
+    On<net::SeatingConditions>([this](Connection& c, const net::SeatingConditions& m) { OnConditions(c, m); });
+    On<net::SeatOperation>([this](Connection& c, const net::SeatOperation& m) { OnSeat(c, m); });
+    On<net::TableInvitationToServer>(
+        [this](Connection& c, const net::TableInvitationToServer& m) { OnInvitation(c, m); });
+    On<net::NetworkSpeedToServer>([this](Connection& c, const net::NetworkSpeedToServer& m) { OnSpeed(c, m); });
+    if (behaviour_.probeMs) After(behaviour_.probeMs, [this] { ProbeTick(); });
+    if (behaviour_.liveMs) After(behaviour_.liveMs, [this] { LiveTick(); });
+  }
+
+  const char* Name() const override { return "game"; }
+
+  void OnPacket(Connection& c, const net::Packet& p) override {
+    Sweep();
+    HandlerRole::OnPacket(c, p);
+  }
+
+  void OnAccept(Connection& c) override {
+    Sweep();
+    Client client;
+    client.connection = &c;
+    client.conditions.flags = 0;  // none until the client sends its own
+    clients_[c.Id()] = client;
+  }
+
+  // A connection may close while a handler sends to it or to others (a failed write), so
+  // its client is only marked here and removed by Sweep, outside any handler.
+  void OnClose(Connection& c) override {
+    Client* client = ClientOf(c.Id());
+    if (!client) return;
+    if (client->room) LeaveRoom(*client);
+    client->ticketed = false;
+    client->connection = nullptr;
+  }
+
+  int64_t NextWake() const override { return timers_.empty() ? -1 : timers_.begin()->first; }
+
+  void OnTimer(int64_t now) override {
+    Sweep();
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+      std::function<void()> action = std::move(timers_.begin()->second);
+      timers_.erase(timers_.begin());
+      action();
+    }
+  }
+
+ private:
+  // ---------------------------------------------------------------- data
+
+  void Load() {
+    const std::string data = DataFolder(context_.options);
+    std::vector<GameInfo> games;
+    std::string error;
+    if (!LoadGames(data, &games, &error)) Note(error);
+    for (const GameInfo& g : games) {
+      if (g.id == gameId_) game_ = g;
+    }
+    std::vector<RoomSetup> setups;
+    if (!LoadRooms(data + "/rooms.txt", &setups, &error)) Note(error);
+    size_t people = 0;
+    for (RoomSetup& setup : setups) {
+      if (setup.game != gameId_) continue;
+      size_t crowd = behaviour_.crowd;
+      // A real client always finds a place, unless the room asks for its own crowd.
+      if (setup.capacity > 0) crowd = std::min<size_t>(crowd, setup.capacity - 1u);
+      if (setup.crowd >= 0) crowd = static_cast<size_t>(setup.crowd);
+      const uint8_t number = setup.number;
+      GameRoom& room = rooms_.emplace(number, GameRoom(std::move(setup), game_.seats)).first->second;
+      Random random(uint64_t(behaviour_.seed) << 24 ^ uint64_t(gameId_) << 8 ^ number);
+      Populate(room, random, &serial_, crowd);
+      people += room.Count();
+    }
+    Note("game " + std::to_string(gameId_) + " (" + game_.inter + "): " + std::to_string(rooms_.size()) +
+         " rooms, " + std::to_string(people) + " generated users");
+    // The lobby lists a server's rooms from number 1 up to the first one missing.
+    std::map<uint16_t, std::vector<uint8_t>> numbers;
+    for (const auto& [number, room] : rooms_) {
+      for (uint16_t server : room.Setup().servers) numbers[server].push_back(number);
+    }
+    for (const auto& [server, list] : numbers) {
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != i + 1) {
+          Note("game " + std::to_string(gameId_) + ", server " + std::to_string(server) + ": room " +
+               std::to_string(i + 1) + " is missing, so the lobby will not list room " + std::to_string(list[i]));
+          break;
+        }
+      }
+    }
+  }
+
+  void Note(const std::string& text) { context_.log.Note(text); }
+
+  GameRoom* RoomOf(uint8_t number) {
+    const auto it = rooms_.find(number);
+    return it == rooms_.end() ? nullptr : &it->second;
+  }
+
+  // Null for a connection that has closed.
+  Client* ClientOf(uint64_t id) {
+    const auto it = clients_.find(id);
+    return it == clients_.end() || !it->second.connection ? nullptr : &it->second;
+  }
+
+  void Sweep() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      it = it->second.connection ? std::next(it) : clients_.erase(it);
+    }
+  }
+
+  // The real user's record, kept across connections and rooms (scores change in games).
+  net::UserInfo& Record(const Account& a) {
+    auto it = records_.find(a.name);
+    if (it != records_.end()) return it->second;
+    net::UserInfo u;
+    u.account.Set(a.name);
+    u.nickname.Set(a.nickname);
+    u.memberFlags = a.memberFlags;
+    u.sex = a.sex;
+    u.money = a.money;
+    u.scoreTitle.Set(ScoreTitle(0));
+    u.clothingNumber = a.clothing;
+    u.networkSpeed = kRealClientSpeed;
+    return records_.emplace(a.name, u).first->second;
+  }
+
+  // ---------------------------------------------------------------- sending
+
+  template <typename T>
+  void ToRoom(uint8_t room, const T& record, uint64_t except = 0) {
+    for (auto& [id, client] : clients_) {
+      if (client.room == room && id != except) client.connection->Send(record);
+    }
+  }
+  // Every client in a room, whichever: the game list shows the counts of all rooms. (A
+  // client on its way in gets them with the room list, and would take them as out of step.)
+  template <typename T>
+  void ToEveryRoom(const T& record) {
+    for (auto& [id, client] : clients_) {
+      if (client.room) client.connection->Send(record);
+    }
+  }
+  void AnnounceState(const GameRoom& room, const Member& m) { ToRoom(room.Number(), StateOf(m)); }
+  void AnnounceCount(const GameRoom& room) {
+    net::RoomPlayerCount count;
+    count.roomNumber = room.Number();
+    count.playerCount = static_cast<int16_t>(std::min<size_t>(room.Count(), 32767));
+    ToEveryRoom(count);
+  }
+
+  using Action = std::function<void()>;
+  void After(int64_t ms, Action action) { timers_.emplace(posixnet::NowMs() + ms, std::move(action)); }
+
+  // ---------------------------------------------------------------- the way in
+
+  void OnVersion(Connection& c) {
+    net::GameVersionResult reply;
+    reply.result = behaviour_.versionResult;
+    c.Send(reply);
+  }
+
+  void OnTicket(Connection& c, const net::LoginTicket& m) {
+    Client& client = clients_[c.Id()];
+    net::TicketReply reply;
+    reply.ticket = m.ticket;
+    const Account* account = context_.tickets.Find(m.ticket.bytes);
+    if (behaviour_.ticketResult > 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.ticketResult);
+      c.Log("refusing the ticket with " + std::to_string(reply.result) + " (--ticket-result)");
+    } else if (!account) {
+      reply.result = 2;
+      c.Log("a ticket the lobby server did not hand out: result 2");
+    }
+    if (reply.result != 0) {
+      if (reply.result == 1) reply.message.Set(kTicketRefusalText);
+      c.Send(reply);
+      return;
+    }
+    client.ticketed = true;
+    client.account = *account;
+    const net::UserInfo& u = Record(*account);
+    reply.account = u.account;
+    reply.nickname = u.nickname;
+    reply.memberFlags = u.memberFlags;
+    reply.sex = u.sex;
+    reply.money = u.money;
+    reply.score = u.score;
+    reply.scoreTitle.Set(u.scoreTitle.View());
+    reply.experience = u.experience;
+    reply.values = {u.wins, u.losses, u.draws, u.disconnects, account->id};
+    reply.valueQ = u.valueQ;
+    reply.clothingNumber = u.clothingNumber;
+    c.Send(reply);
+  }
+
+  void OnRoomList(Connection& c) {
+    // Every room under every server id of its line: the lobby keeps those of the server
+    // it opened. One end record closes the list for all of them.
+    c.Hold();
+    uint16_t first = 0;
+    for (const auto& [number, room] : rooms_) {
+      for (uint16_t server : room.Setup().servers) {
+        net::RoomListEntry e = RoomEntry(room);
+        e.serverId = server;
+        c.Send(e);
+        if (first == 0 || server < first) first = server;
+      }
+    }
+    net::RoomListEntry end;
+    end.operation = net::RoomListEntry::kEndOfList;
+    end.serverId = first;
+    end.gameId = gameId_;
+    c.Send(end);
+    c.Release();
+  }
+
+  net::RoomListEntry RoomEntry(const GameRoom& room) const {
+    const RoomSetup& setup = room.Setup();
+    net::RoomListEntry e;
+    e.operation = net::RoomListEntry::kAddOrUpdate;
+    e.gameId = gameId_;
+    e.room.roomNumber = setup.number;
+    e.room.name.Set(setup.name);
+    e.room.tableKind = setup.tableKind;
+    e.room.value = setup.value;
+    e.room.tableCount = setup.tables;
+    e.room.capacity = setup.capacity;
+    e.room.notice.Set(setup.notice);
+    e.room.playerCount = static_cast<uint16_t>(std::min<size_t>(room.Count(), 65535));
+    return e;
+  }
+
+  void ReplyEntry(Connection& c, uint8_t result, bool keep, uint16_t number, const GameRoom* room) {
+    if (room && room->Setup().mode != 0) {
+      net::EnterRoomModeResult reply;
+      reply.result = result;
+      reply.keepConnection = keep;
+      reply.roomNumber = number;
+      reply.roomMode = room->Setup().mode;
+      reply.offeredGames.Set(room->Setup().offer);
+      c.Send(reply);
+    } else {
+      net::EnterRoomResult reply;
+      reply.result = result;
+      reply.keepConnection = keep;
+      reply.roomNumber = number;
+      c.Send(reply);
+    }
+  }
+
+  void OnEnter(Connection& c, const net::EnterRoom& m) {
+    Client& client = clients_[c.Id()];
+    GameRoom* room = m.roomNumber <= 255 ? RoomOf(static_cast<uint8_t>(m.roomNumber)) : nullptr;
+    auto refuse = [&](uint8_t result, bool keep, const std::string& why) {
+      c.Log("room " + std::to_string(m.roomNumber) + " refused with " + std::to_string(result) + ": " + why);
+      ReplyEntry(c, result, keep, m.roomNumber, room);
+    };
+    if (!client.ticketed) return refuse(3, false, "no ticket yet");
+    if (behaviour_.roomResult > 0) {
+      return refuse(static_cast<uint8_t>(behaviour_.roomResult), behaviour_.roomKeep, "--room-result");
+    }
+    if (!room) return refuse(2, false, "no such room");
+    const std::string account = client.account.name;
+    if (client.room) {
+      const Member* me = rooms_.at(client.room).Find(account);
+      if (me && me->info.state == kStatePlaying) {
+        return refuse(3, true, "the user plays in room " + std::to_string(client.room));
+      }
+    }
+    if (client.room != room->Number() && room->Full()) return refuse(1, false, "the room is full");
+
+    // The account enters from one connection at a time: an older one is put out.
+    for (auto& [id, other] : clients_) {
+      if (id == c.Id() || other.account.name != account || !other.room) continue;
+      LeaveRoom(other);
+      other.connection->CloseWhenSent("closing: the account entered a room from connection #" + std::to_string(c.Id()));
+    }
+    if (client.room) LeaveRoom(client);
+
+    Member me;
+    me.info = Record(client.account);
+    me.address = ClientAddress(c.Id());
+    me.conditions = client.conditions;
+    me.connection = c.Id();
+    room->Add(me);
+    client.room = room->Number();
+
+    c.Hold();
+    ReplyEntry(c, 0, false, m.roomNumber, room);
+    SendUserList(c, *room);
+    for (uint16_t t = 1; t <= room->TableCount(); ++t) {
+      if (!room->GetTable(t)->locked) continue;
+      net::TableKindAndLock lock;
+      lock.tableNumber = t;
+      lock.tableKind = room->Setup().tableKind;
+      lock.locked = 1;
+      c.Send(lock);
+    }
+    c.Send(Counts());
+    c.Release();
+
+    net::SingleUser arrived;
+    static_cast<net::UserInfo&>(arrived) = room->Find(account)->info;
+    ToRoom(room->Number(), arrived, c.Id());
+    AnnounceCount(*room);
+    ArmDrop(c.Id());
+  }
+
+  void SendUserList(Connection& c, const GameRoom& room) {
+    const std::vector<Member>& members = room.Members();
+    const bool single = behaviour_.userList == UserListForm::kSingle;
+    net::UserListTransfer transfer;
+    transfer.phase = 0;
+    transfer.listCode = single ? net::SingleUser::kCode : net::UserBatch::kCode;
+    transfer.total = static_cast<uint32_t>(members.size());
+    c.Send(transfer);
+    if (single) {
+      for (const Member& m : members) {
+        net::SingleUser user;
+        static_cast<net::UserInfo&>(user) = m.info;
+        c.Send(user);
+      }
+    } else {
+      for (size_t i = 0; i < members.size(); i += net::UserBatch::kMaxUsers) {
+        net::UserBatch batch;
+        batch.count = static_cast<uint8_t>(std::min(net::UserBatch::kMaxUsers, members.size() - i));
+        for (size_t k = 0; k < batch.count; ++k) batch.users[k] = members[i + k].info;
+        c.Send(batch);
+      }
+    }
+    transfer.phase = 1;
+    c.Send(transfer);
+  }
+
+  // The players of this game on each server id: the sum of the rooms listed under it.
+  net::OnlineCounts Counts() const {
+    std::map<uint16_t, size_t> players;
+    for (const auto& [number, room] : rooms_) {
+      for (uint16_t server : room.Setup().servers) players[server] += room.Count();
+    }
+    net::OnlineCounts counts;
+    counts.gameId = static_cast<int16_t>(gameId_);
+    for (const auto& [server, n] : players) {
+      if (counts.count == net::OnlineCounts::kMaxServers) break;
+      counts.servers[counts.count++] = {server, static_cast<uint16_t>(std::min<size_t>(n, 65535))};
+    }
+    return counts;
+  }
+
+  void LeaveRoom(Client& client) {
+    GameRoom& room = rooms_.at(client.room);
+    client.room = 0;
+    if (!room.Remove(client.account.name)) return;
+    net::UserStateChange gone;
+    gone.account.Set(client.account.name);
+    ToRoom(room.Number(), gone);
+    AnnounceCount(room);
+  }
+
+  // Closes the first connection that entered a room once --drop-in-room has passed; if it
+  // has left by then, the next entry gets the turn.
+  void ArmDrop(uint64_t id) {
+    if (!behaviour_.dropInRoomSeconds || dropDone || dropArmed_) return;
+    dropArmed_ = true;
+    After(int64_t(behaviour_.dropInRoomSeconds) * 1000, [this, id] {
+      dropArmed_ = false;
+      Client* client = ClientOf(id);
+      if (!client || !client->room) return;
+      dropDone = true;
+      LeaveRoom(*client);
+      client->connection->CloseWhenSent("closing " + std::to_string(behaviour_.dropInRoomSeconds) +
+                                        " s after the room entry (--drop-in-room)");
+    });
+  }
+
+  // ---------------------------------------------------------------- in the room
+
+  void OnConditions(Connection& c, const net::SeatingConditions& m) {
+    Client& client = clients_[c.Id()];
+    client.conditions = m;
+    if (!client.room) return;
+    if (Member* me = rooms_.at(client.room).Find(client.account.name)) me->conditions = m;
+  }
+
+  void OnSeat(Connection& c, const net::SeatOperation& m) {
+    Client& client = clients_[c.Id()];
+    net::SeatResult reply;
+    if (!client.room) {
+      reply.result = kUserStateError;
+      c.Log("seat request outside a room");
+      c.Send(reply);
+      return;
+    }
+    if (behaviour_.seatResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.seatResult);
+      c.Log("answering the seat request with " + std::to_string(reply.result) + " (--seat-result)");
+      c.Send(reply);
+      return;
+    }
+    GameRoom& room = rooms_.at(client.room);
+    const std::string& account = client.account.name;
+    switch (m.operation) {
+      case net::SeatOperation::kSitDown:
+        reply.result = room.Sit(account, m.tableNumber, m.seat, m.password.View());
+        break;
+      case net::SeatOperation::kStandUp:
+        reply.result = room.Stand(account);
+        break;
+      case net::SeatOperation::kReady:
+        reply.result = room.Ready(account);
+        break;
+      case net::SeatOperation::kWatch:
+        reply.result = room.Watch(account, m.tableNumber, m.seat);
+        break;
+      default:
+        reply.result = kNoSuchSeat;
+        c.Log("unknown seat operation " + std::to_string(m.operation));
+    }
+    c.Send(reply);
+    if (reply.result != kSeatOk) return;
+    const Member& me = *room.Find(account);
+    AnnounceState(room, me);
+    const uint16_t table = me.info.tableNumber;
+    if (m.operation == net::SeatOperation::kReady) TableReady(room, table);
+    // A watcher of a running game starts the game's client too.
+    const Table* t = room.GetTable(table);
+    if (m.operation == net::SeatOperation::kWatch && t && t->playing) c.Send(net::LaunchGame{1});
+  }
+
+  // A user at the table got ready: the game starts when everyone is, else the generated
+  // users there follow, one after the other.
+  void TableReady(GameRoom& room, uint16_t table) {
+    if (room.ReadyToStart(table)) return StartGame(room, table);
+    int64_t delay = 0;
+    for (const Member* m : room.Seated(table)) {
+      if (m->Real() || m->info.state != kStateSeated) continue;
+      delay += kGeneratedReadyMs;
+      After(delay, [this, number = room.Number(), table, account = m->info.account.Str()] {
+        GameRoom* r = RoomOf(number);
+        const Member* g = r ? r->Find(account) : nullptr;
+        if (!g || g->info.state != kStateSeated || g->info.tableNumber != table) return;
+        r->Ready(account);
+        AnnounceState(*r, *r->Find(account));
+        if (r->ReadyToStart(table)) StartGame(*r, table);
+      });
+    }
+  }
+
+  void StartGame(GameRoom& room, uint16_t table) {
+    const std::vector<std::string> players = room.StartGame(table);
+    Note("game " + std::to_string(gameId_) + ", room " + std::to_string(room.Number()) + ": a game starts at table " +
+         std::to_string(table));
+    // The launch first, while the players are still ready; then everyone sees them play.
+    std::vector<uint64_t> launch;
+    for (const std::string& account : players) {
+      if (const Member* m = room.Find(account); m->Real()) launch.push_back(m->connection);
+    }
+    for (const Member* w : room.Watchers(table)) {
+      if (w->Real()) launch.push_back(w->connection);
+    }
+    for (uint64_t id : launch) {
+      if (Client* client = ClientOf(id)) client->connection->Send(net::LaunchGame{1});
+    }
+    for (const std::string& account : players) AnnounceState(room, *room.Find(account));
+    const uint32_t game = room.GetTable(table)->game;
+    After(int64_t(behaviour_.gameSeconds) * 1000,
+          [this, number = room.Number(), table, game] { EndGame(number, table, game); });
+  }
+
+  void EndGame(uint8_t number, uint16_t table, uint32_t game) {
+    GameRoom* room = RoomOf(number);
+    const Table* t = room ? room->GetTable(table) : nullptr;
+    if (!t || !t->playing || t->game != game) return;
+    const std::vector<std::string> players = room->EndGame(table);
+    const size_t winner = random_.Below(static_cast<uint32_t>(players.size()));
+    for (size_t i = 0; i < players.size(); ++i) {
+      Member& m = *room->Find(players[i]);
+      AnnounceState(*room, m);
+      net::UserInfo& u = m.info;
+      const int64_t others = static_cast<int64_t>(players.size()) - 1;
+      if (i == winner) {
+        ++u.wins;
+        u.score += 10 * others;
+        u.money += 1000 * others;
+      } else {
+        ++u.losses;
+        u.score -= 10;
+        u.money = std::max<int64_t>(0, u.money - 1000);
+      }
+      u.experience += 10;
+      u.scoreTitle.Set(ScoreTitle(u.score));
+      if (m.Real()) records_[u.account.Str()] = u;
+      net::UserScoreUpdate update;
+      update.money = u.money;
+      update.score = u.score;
+      update.scoreTitle = u.scoreTitle;
+      update.experience = u.experience;
+      update.wins = u.wins;
+      update.losses = u.losses;
+      update.draws = u.draws;
+      update.disconnects = u.disconnects;
+      update.account = u.account;
+      ToRoom(number, update);
+    }
+  }
+
+  void OnInvitation(Connection& c, const net::TableInvitation& m) {
+    Client& client = clients_[c.Id()];
+    if (!client.room) return c.Log("invitation outside a room: not forwarded");
+    for (auto& [id, other] : clients_) {
+      if (id == c.Id() || !other.room || other.account.name != m.account.View()) continue;
+      net::TableInvitationToClient invitation;
+      invitation.account.Set(client.account.name);
+      other.connection->Send(invitation);
+      return c.Log("invitation forwarded to connection #" + std::to_string(id));
+    }
+    c.Log(rooms_.at(client.room).Find(m.account.View()) ? "invitation to a generated user: not forwarded"
+                                                        : "invitation to nobody in the rooms: not forwarded");
+  }
+
+  void OnSpeed(Connection& c, const net::NetworkSpeed& m) {
+    Client& client = clients_[c.Id()];
+    if (!m.account.View().empty()) return c.Log("the client reports a speed for " + m.account.Str());
+    if (client.probeSentAt < 0) return c.Log("a speed answer without a probe");
+    c.Log("the speed probe answered after " + std::to_string(posixnet::NowMs() - client.probeSentAt) + " ms");
+    client.probeSentAt = -1;
+  }
+
+  void ProbeTick() {
+    After(behaviour_.probeMs, [this] { ProbeTick(); });
+    for (auto& [id, client] : clients_) {
+      if (!client.room) continue;
+      client.connection->Send(net::NetworkSpeedToClient{});
+      client.probeSentAt = posixnet::NowMs();
+    }
+  }
+
+  // ---------------------------------------------------------------- live changes
+
+  // One change in a room with real users (any room when they are all outside one), tried
+  // kind after kind until one can happen.
+  void LiveTick() {
+    After(behaviour_.liveMs, [this] { LiveTick(); });
+    if (rooms_.empty() || std::none_of(clients_.begin(), clients_.end(),
+                                       [](const auto& c) { return c.second.ticketed; })) {
+      return;
+    }
+    std::vector<uint8_t> candidates;
+    for (const auto& [id, client] : clients_) {
+      if (client.room && std::find(candidates.begin(), candidates.end(), client.room) == candidates.end()) {
+        candidates.push_back(client.room);
+      }
+    }
+    if (candidates.empty()) {
+      for (const auto& [number, room] : rooms_) candidates.push_back(number);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    GameRoom& room = rooms_.at(candidates[random_.Below(static_cast<uint32_t>(candidates.size()))]);
+    const uint32_t kinds = 10;
+    const uint32_t start = random_.Below(kinds);
+    for (uint32_t k = 0; k < kinds; ++k) {
+      if (LiveChange(room, (start + k) % kinds)) return;
+    }
+  }
+
+  // A generated user of the room for which pick holds, chosen at random; "" for none.
+  template <typename Pred>
+  std::string AnyGenerated(const GameRoom& room, Pred pick) {
+    std::vector<std::string> found;
+    for (const Member& m : room.Members()) {
+      if (!m.Real() && pick(m)) found.push_back(m.info.account.Str());
+    }
+    return found.empty() ? std::string() : found[random_.Below(static_cast<uint32_t>(found.size()))];
+  }
+
+  // Tables of the room for which pick holds.
+  template <typename Pred>
+  std::vector<uint16_t> TablesWhere(const GameRoom& room, Pred pick) {
+    std::vector<uint16_t> found;
+    for (uint16_t t = 1; t <= room.TableCount(); ++t) {
+      if (pick(*room.GetTable(t), t)) found.push_back(t);
+    }
+    return found;
+  }
+
+  bool LiveChange(GameRoom& room, uint32_t kind) {
+    const uint8_t number = room.Number();
+    auto state = [](uint16_t s) { return [s](const Member& m) { return m.info.state == s; }; };
+    switch (kind) {
+      case 0: {  // someone arrives
+        if (room.Full()) return false;
+        const Member person = MakePerson(random_, serial_++);
+        if (!room.Add(person)) return false;
+        net::SingleUser arrived;
+        static_cast<net::UserInfo&>(arrived) = person.info;
+        ToRoom(number, arrived);
+        AnnounceCount(room);
+        return true;
+      }
+      case 1: {  // someone standing leaves
+        const std::string account = AnyGenerated(room, state(kStateInRoom));
+        if (account.empty() || !room.Remove(account)) return false;
+        net::UserStateChange gone;
+        gone.account.Set(account);
+        ToRoom(number, gone);
+        AnnounceCount(room);
+        return true;
+      }
+      case 2: {  // someone sits down at a table that waits
+        const std::string account = AnyGenerated(room, state(kStateInRoom));
+        const std::vector<uint16_t> tables = TablesWhere(room, [](const Table& t, uint16_t) {
+          return !t.locked && !t.playing &&
+                 std::any_of(t.seats.begin(), t.seats.end(), [](const std::string& s) { return s.empty(); });
+        });
+        if (account.empty() || tables.empty()) return false;
+        const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
+        const Table& t = *room.GetTable(table);
+        const uint16_t seat = static_cast<uint16_t>(std::find(t.seats.begin(), t.seats.end(), "") - t.seats.begin());
+        if (room.Sit(account, table, seat, "") != kSeatOk) return false;
+        AnnounceState(room, *room.Find(account));
+        return true;
+      }
+      case 3: {  // someone seated gets ready
+        const std::string account = AnyGenerated(room, state(kStateSeated));
+        if (account.empty() || room.Ready(account) != kSeatOk) return false;
+        const Member& m = *room.Find(account);
+        AnnounceState(room, m);
+        if (room.ReadyToStart(m.info.tableNumber)) StartGame(room, m.info.tableNumber);
+        return true;
+      }
+      case 4: {  // someone waiting stands up
+        const std::string account = AnyGenerated(room, [](const Member& m) {
+          return m.info.state == kStateSeated || m.info.state == kStateReady;
+        });
+        if (account.empty() || room.Stand(account) != kSeatOk) return false;
+        AnnounceState(room, *room.Find(account));
+        return true;
+      }
+      case 5: {  // someone starts watching a game
+        const std::string account = AnyGenerated(room, state(kStateInRoom));
+        const std::vector<uint16_t> tables = TablesWhere(room, [](const Table& t, uint16_t) { return t.playing; });
+        if (account.empty() || tables.empty()) return false;
+        const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
+        const uint16_t seat = static_cast<uint16_t>(random_.Below(static_cast<uint32_t>(room.Seats())));
+        if (room.Watch(account, table, seat) != kSeatOk) return false;
+        AnnounceState(room, *room.Find(account));
+        return true;
+      }
+      case 6: {  // a watcher leaves the table
+        const std::string account = AnyGenerated(room, state(kStateWatching));
+        if (account.empty() || room.Stand(account) != kSeatOk) return false;
+        AnnounceState(room, *room.Find(account));
+        return true;
+      }
+      case 7: {  // a game among generated users ends (real players' games end by their own clock)
+        const std::vector<uint16_t> tables = TablesWhere(room, [&room](const Table& t, uint16_t n) {
+          const std::vector<const Member*> seated = room.Seated(n);
+          return t.playing && std::none_of(seated.begin(), seated.end(), [](const Member* m) { return m->Real(); });
+        });
+        if (tables.empty()) return false;
+        const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
+        EndGame(number, table, room.GetTable(table)->game);
+        return true;
+      }
+      case 8: {  // an empty table is locked or unlocked
+        const std::vector<uint16_t> tables = TablesWhere(room, [&room](const Table&, uint16_t n) {
+          return room.Seated(n).empty() && room.Watchers(n).empty();
+        });
+        if (tables.empty()) return false;
+        const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
+        const bool locked = !room.GetTable(table)->locked;
+        room.SetLocked(table, locked);
+        net::TableKindAndLock lock;
+        lock.tableNumber = table;
+        lock.tableKind = room.Setup().tableKind;
+        lock.locked = locked;
+        ToRoom(number, lock);
+        return true;
+      }
+      case 9: {  // someone's network speed changes
+        const std::string account = AnyGenerated(room, [](const Member&) { return true; });
+        if (account.empty()) return false;
+        Member& m = *room.Find(account);
+        m.info.networkSpeed = static_cast<uint16_t>(random_.Between(20, 250));
+        net::NetworkSpeedToClient speed;
+        speed.speed = m.info.networkSpeed;
+        speed.account = m.info.account;
+        ToRoom(number, speed);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const RoleContext& context_;
+  const GameBehaviour& behaviour_;
+  const uint16_t gameId_;
+  GameInfo game_;
+  std::map<uint8_t, GameRoom> rooms_;
+  std::map<uint64_t, Client> clients_;
+  std::map<std::string, net::UserInfo> records_;
+  std::multimap<int64_t, Action> timers_;
+  Random random_;
+  uint32_t serial_ = 1;
+  bool dropArmed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Role> MakeGameRole(const RoleContext& context, uint16_t gameId) {
+  return std::make_unique<GameRole>(context, gameId);
+}
+
+}  // namespace devserver
