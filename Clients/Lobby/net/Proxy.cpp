@@ -79,9 +79,10 @@ ProxyHandshake::State ProxyHandshake::OnData(ReceiveBuffer* buffer, std::vector<
   const size_t have = buffer->PendingLength();
   if (Socks4()) {
     if (step_ != 1 || have < 8) return State::kPending;
-    const bool granted = reply[1] == 90;
+    const uint8_t reply1 = reply[1];
+    const bool granted = reply1 == 90;
     buffer->Consume(8);
-    if (!granted) return Fail(kProxySocks4Refused);
+    if (!granted) return Fail(kProxySocks4Refused, reply1);
     step_ = 0;
     return State::kDone;
   }
@@ -90,7 +91,7 @@ ProxyHandshake::State ProxyHandshake::OnData(ReceiveBuffer* buffer, std::vector<
       if (have < 2) return State::kPending;
       const uint8_t version = reply[0], method = reply[1];
       buffer->Consume(2);
-      if (version != 5) return Fail(kProxyBadVersion);
+      if (version != 5) return Fail(kProxyBadVersion, version);
       if (method == 0) {
         ConnectRequest(out);
       } else if (method == 2) {
@@ -103,15 +104,15 @@ ProxyHandshake::State ProxyHandshake::OnData(ReceiveBuffer* buffer, std::vector<
         out->insert(out->end(), settings_.password.begin(), settings_.password.begin() + static_cast<long>(p));
         step_ = 2;
       } else {
-        return Fail(kProxyNoMethod);
+        return Fail(kProxyNoMethod, method);
       }
       return State::kPending;
     }
     case 2: {
       if (have < 2) return State::kPending;
-      const bool accepted = reply[1] == 0;
+      const uint8_t status = reply[1];
       buffer->Consume(2);
-      if (!accepted) return Fail(kProxyNoMethod);
+      if (status != 0) return Fail(kProxyNoMethod, status);
       ConnectRequest(out);
       return State::kPending;
     }
@@ -120,7 +121,7 @@ ProxyHandshake::State ProxyHandshake::OnData(ReceiveBuffer* buffer, std::vector<
       step_ = 5;
       const uint8_t code = reply[1];
       buffer->Consume(10);
-      if (code != 0) return Fail(code <= 8 ? kProxyReplyBase + code : kProxyOtherReply);
+      if (code != 0) return Fail(code <= 8 ? kProxyReplyBase + code : kProxyOtherReply, code);
       step_ = 0;
       return State::kDone;
     }

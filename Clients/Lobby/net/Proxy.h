@@ -56,11 +56,18 @@ class ProxyHandshake {
 
   int32_t Error() const { return error_; }
   int Step() const { return step_; }
+  // Where a failed handshake stopped, for telling the user: the step whose reply failed it
+  // (1 the SOCKS4 reply or the SOCKS5 method choice, 2 the credentials, 3 the connect
+  // reply; 0 before anything was sent) and the reply byte that did (-1 when none did).
+  int FailedStep() const { return failedStep_; }
+  int FailedReply() const { return failedReply_; }
 
  private:
   bool Socks4() const { return settings_.socksType == 4; }
-  State Fail(int32_t error) {
+  State Fail(int32_t error, int reply = -1) {
     error_ = error;
+    failedStep_ = step_ == 5 ? 3 : step_;
+    failedReply_ = reply;
     step_ = 0;
     return State::kFailed;
   }
@@ -71,6 +78,8 @@ class ProxyHandshake {
   uint16_t port_;
   int step_ = 0;
   int32_t error_ = kProxyNone;
+  int failedStep_ = 0;
+  int failedReply_ = -1;
 };
 
 }  // namespace net

@@ -121,6 +121,8 @@ class LoginDialog {
       Button_SetCheck(Item(IDC_LOGIN_REMEMBER), data_.currentRemember ? BST_CHECKED : BST_UNCHECKED);
     }
 
+    if (!data_.connectionSettings) ShowWindow(Item(IDC_LOGIN_CONNECTION), SW_HIDE);
+
     // 4.
     if (data_.autoSubmit) PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
@@ -171,6 +173,9 @@ class LoginDialog {
         break;
       case IDC_LOGIN_REGISTER:
         if (code == BN_CLICKED) OnRegister();
+        break;
+      case IDC_LOGIN_CONNECTION:
+        if (code == BN_CLICKED && data_.connectionSettings) data_.connectionSettings(hwnd_, Target().host);
         break;
       case IDC_LOGIN_PICTURE:
         if (code == STN_CLICKED && IsWebAddress(link_)) OpenInBrowser(hwnd_, link_);
@@ -248,14 +253,19 @@ class LoginDialog {
     data_.password = password;
     data_.useRememberedPassword = useRemembered_;
     data_.remember = Button_GetCheck(Item(IDC_LOGIN_REMEMBER)) == BST_CHECKED;
+    const LoginTarget target = Target();
+    data_.host = target.host;
+    data_.serverId = target.serverId;
+    EndDialog(hwnd_, IDOK);
+  }
+
+  // Where the login would go with the server box as it stands.
+  LoginTarget Target() const {
     const LoginServerItem* selected =
         selectedServer_ >= 0 && static_cast<size_t>(selectedServer_) < data_.servers.size()
             ? &data_.servers[static_cast<size_t>(selectedServer_)]
             : nullptr;
-    const LoginTarget target = ChooseLoginTarget(GetText(Item(IDC_LOGIN_SERVER)), selected);
-    data_.host = target.host;
-    data_.serverId = target.serverId;
-    EndDialog(hwnd_, IDOK);
+    return ChooseLoginTarget(GetText(Item(IDC_LOGIN_SERVER)), selected);
   }
 
   // The advertisement, scaled down to fit when it is larger than its place; without

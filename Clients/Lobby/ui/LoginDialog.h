@@ -40,6 +40,9 @@ struct LoginDialogData {
   // Registers a new account; true with the new account and password filled in. Empty
   // while registration is not available.
   std::function<bool(std::string& account, std::string& password)> registerAccount;
+  // Opens the connection settings over the dialog, their test going to the host the login
+  // would go to now. Empty: the button is hidden.
+  std::function<void(HWND owner, const std::string& host)> connectionSettings;
   // Called once, when the dialog has painted for the first time (work that waits for the
   // dialog to be on the screen starts from here). May be empty.
   std::function<void()> painted;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ConnectionSettingsDialog.h"
 #include "FrameRules.h"
 #include "LobbyApp.h"
 #include "Messages.h"
@@ -298,6 +299,9 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
       return;
     case ID_APP_ABOUT:
       ShowAbout();
+      return;
+    case ID_CONNECTION_SETTINGS:
+      EditConnectionSettings(Hwnd(), app_, catalogue_.loginServers);
       return;
     default:
       break;

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "ConnectionSettingsDialog.h"
 #include "LobbyApp.h"
 #include "Messages.h"
 #include "ProfileFile.h"
@@ -106,6 +107,7 @@ void MainFrame::FillLoginDialogData(LoginDialogData& data) {
     if (!path.empty()) data.ads.push_back({path, ad.url});
   }
   data.smallIcon = app_.SmallIcon();
+  data.connectionSettings = [this](HWND owner, const std::string& host) { EditConnectionSettings(owner, app_, host); };
   data.painted = [this] { ArmDeferredStart(); };
 }
 

@@ -11,6 +11,7 @@
 #define IDD_ABOUTBOX 100
 #define IDD_WAIT 105
 #define IDD_LOGIN 130
+#define IDD_CONNECTION 140
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -23,6 +24,19 @@
 #define IDC_LOGIN_SERVER 1107
 #define IDC_LOGIN_ACCOUNT 1146
 #define IDC_LOGIN_PICTURE 1271
+// Beside them: opens the connection settings.
+#define IDC_LOGIN_CONNECTION 1300
+
+// The connection settings dialog's controls.
+#define IDC_PROXY_ENABLED 1401
+#define IDC_PROXY_TYPE 1402
+#define IDC_PROXY_ADDRESS 1403
+#define IDC_PROXY_PORT 1404
+#define IDC_PROXY_USER 1405
+#define IDC_PROXY_PASSWORD 1406
+#define IDC_PROXY_TEST 1407
+#define IDC_PROXY_TARGET 1408
+#define IDC_PROXY_RESULT 1409
 
 // The main tool bar: command number = string number.
 #define ID_TOOL_LOGIN 129
@@ -38,6 +52,9 @@
 #define ID_ROOM_AUTOMATCH 32784
 #define ID_ROOM_REPLAY 32785
 #define ID_ROOM_RANKINGS 32787
+
+// The window menu's own commands.
+#define ID_CONNECTION_SETTINGS 32800
 
 // The framework's commands of the window menu.
 #define ID_APP_ABOUT 0xE140

@@ -119,6 +119,7 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"get-text", 1, 1, {"as"}, &Driver::GetText},
       {"wait-text", 1, 2, {"contains", "timeout"}, &Driver::WaitText},
       {"click", 1, 1, {"how"}, &Driver::Click},
+      {"command", 1, 1, {}, &Driver::MenuCommand},
       {"select", 1, 2, {"index"}, &Driver::Select},
       {"key", 1, 1000, {"id", "how"}, &Driver::Key},
       {"type", 1, 1, {"id"}, &Driver::Type},
@@ -426,6 +427,13 @@ void Driver::Click(const Command& c) {
   } else {
     Usage("how= is post or command");
   }
+}
+
+void Driver::MenuCommand(const Command& c) {
+  const long id = Number(c.args[0], "a command ID");
+  if (id <= 0 || id > 0xFFFF) Fail("a command ID is 1 to 65535, not " + c.args[0]);
+  // As a menu sends it: notification code 0, no control. Posted, as a click is.
+  PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
 }
 
 void Driver::Select(const Command& c) {

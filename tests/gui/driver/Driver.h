@@ -74,6 +74,7 @@ class Driver final : public VariableLookup {
   void GetText(const Command& c);
   void WaitText(const Command& c);
   void Click(const Command& c);
+  void MenuCommand(const Command& c);
   void Select(const Command& c);
   void Key(const Command& c);
   void Type(const Command& c);

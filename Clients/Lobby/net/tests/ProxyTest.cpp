@@ -98,6 +98,8 @@ TEST(ProxyHandshake, Socks4Failures) {
   ReceiveBuffer rb;
   EXPECT_EQ(Drip(refused, rb, {0, 91, 0, 0, 0, 0, 0, 0}, &sent), State::kFailed);
   EXPECT_EQ(refused.Error(), kProxySocks4Refused);
+  EXPECT_EQ(refused.FailedStep(), 1);
+  EXPECT_EQ(refused.FailedReply(), 91);
 }
 
 TEST(ProxyHandshake, Socks5WithCredentialsByteByByte) {
@@ -130,16 +132,18 @@ TEST(ProxyHandshake, Socks5NoAuthWithHostName) {
 }
 
 TEST(ProxyHandshake, Socks5FailureCodes) {
+  // The error code the lobby keeps, and for the connection test the step and the byte.
   const struct {
     Bytes method, auth, connect;
     int32_t error;
+    int step, reply;
   } cases[] = {
-      {{4, 0}, {}, {}, kProxyBadVersion},
-      {{5, 0xFF}, {}, {}, kProxyNoMethod},
-      {{5, 2}, {1, 1}, {}, kProxyNoMethod},
-      {{5, 0}, {}, {5, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 30},
-      {{5, 0}, {}, {5, 8, 0, 1, 0, 0, 0, 0, 0, 0}, 37},
-      {{5, 0}, {}, {5, 9, 0, 1, 0, 0, 0, 0, 0, 0}, kProxyOtherReply},
+      {{4, 0}, {}, {}, kProxyBadVersion, 1, 4},
+      {{5, 0xFF}, {}, {}, kProxyNoMethod, 1, 0xFF},
+      {{5, 2}, {1, 1}, {}, kProxyNoMethod, 2, 1},
+      {{5, 0}, {}, {5, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 30, 3, 1},
+      {{5, 0}, {}, {5, 8, 0, 1, 0, 0, 0, 0, 0, 0}, 37, 3, 8},
+      {{5, 0}, {}, {5, 9, 0, 1, 0, 0, 0, 0, 0, 0}, kProxyOtherReply, 3, 9},
   };
   for (const auto& c : cases) {
     ProxyHandshake h(Socks(5, "u", "p"), "127.0.0.1", 7020);
@@ -151,6 +155,8 @@ TEST(ProxyHandshake, Socks5FailureCodes) {
     reply.insert(reply.end(), c.connect.begin(), c.connect.end());
     EXPECT_EQ(Drip(h, rb, reply, &sent), State::kFailed) << c.error;
     EXPECT_EQ(h.Error(), c.error);
+    EXPECT_EQ(h.FailedStep(), c.step) << c.error;
+    EXPECT_EQ(h.FailedReply(), c.reply) << c.error;
   }
 }
 

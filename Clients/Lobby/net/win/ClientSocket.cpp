@@ -99,7 +99,11 @@ bool AsyncSocketWindow::Create() {
 }
 
 bool AsyncSocketWindow::Connect(const char* host, uint16_t port) {
-  proxy_ = ReadProxySettings();
+  return Connect(host, port, ReadProxySettings());
+}
+
+bool AsyncSocketWindow::Connect(const char* host, uint16_t port, const ProxySettings& proxy) {
+  proxy_ = proxy;
   handshake_.reset();
   handshaking_ = false;
   sockaddr_in to = {};

@@ -53,7 +53,11 @@ class AsyncSocketWindow {
   AsyncSocketWindow& operator=(const AsyncSocketWindow&) = delete;
 
   bool Create();
+  // Connects with the proxy settings of the registry, read now.
   bool Connect(const char* host, uint16_t port);
+  // The same with settings given by the caller (the connection test tries settings that
+  // are not saved yet).
+  bool Connect(const char* host, uint16_t port, const ProxySettings& proxy);
   // Queues one framed packet; 0, or SOCKET_ERROR when the socket is gone or has failed.
   int Send(size_t length, const uint8_t* bytes);
   void Close();
@@ -64,6 +68,12 @@ class AsyncSocketWindow {
   size_t QueuedPackets() const { return received_.size(); }
   bool ClosePending() const { return closePending_; }
   int32_t ProxyErrorCode() const { return proxyError_; }
+  // The proxy accepted the connection and the handshake has begun (it may have ended).
+  bool ProxyReached() const { return handshake_ != nullptr; }
+  // Where a failed handshake stopped (ProxyHandshake::FailedStep and FailedReply); 0
+  // and -1 when none failed.
+  int ProxyFailedStep() const { return handshake_ ? handshake_->FailedStep() : 0; }
+  int ProxyFailedReply() const { return handshake_ ? handshake_->FailedReply() : -1; }
   HWND Window() const { return window_; }
 
  protected:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Dpapi.h"
+#include "ProxyForm.h"
 
 namespace net {
 
@@ -59,13 +60,12 @@ bool WriteText(HKEY key, const char* name, const std::string& value) {
 
 // Protected for the machine: the settings are machine-wide, so every user of this
 // computer may use the proxy, but the password is not readable from the registry.
-bool WritePassword(HKEY key, const std::string& password) {
+bool WriteProtected(HKEY key, const char* name, const std::string& password) {
   std::vector<uint8_t> sealed;
   if (!winutil::DpapiProtect(password.data(), password.size(), L"ProxyPWD", winutil::DpapiScope::kMachine, &sealed)) {
     return false;
   }
-  return RegSetValueExA(key, "ProxyPWD", 0, REG_BINARY, sealed.data(), static_cast<DWORD>(sealed.size())) ==
-         ERROR_SUCCESS;
+  return RegSetValueExA(key, name, 0, REG_BINARY, sealed.data(), static_cast<DWORD>(sealed.size())) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -90,13 +90,19 @@ bool WriteProxySettings(const ProxySettings& s) {
       ERROR_SUCCESS) {
     return false;
   }
-  bool ok = WriteDword(key, "ProxyEnabled", s.enabled);
-  if (s.enabled) {
-    ok = WriteText(key, "ProxyAddr", s.address) && ok;
-    ok = WriteDword(key, "ProxyPort", s.port) && ok;
-    ok = WriteText(key, "ProxyUser", s.user) && ok;
-    ok = WritePassword(key, s.password) && ok;
-    ok = WriteDword(key, "SocksType", s.socksType) && ok;
+  bool ok = true;
+  for (const ProxyValue& value : ProxyValuesToWrite(s)) {
+    switch (value.kind) {
+      case ProxyValue::Kind::kNumber:
+        ok = WriteDword(key, value.name.c_str(), value.number) && ok;
+        break;
+      case ProxyValue::Kind::kText:
+        ok = WriteText(key, value.name.c_str(), value.text) && ok;
+        break;
+      case ProxyValue::Kind::kProtectedText:
+        ok = WriteProtected(key, value.name.c_str(), value.text) && ok;
+        break;
+    }
   }
   RegCloseKey(key);
   return ok;

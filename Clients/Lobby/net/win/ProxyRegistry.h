@@ -11,8 +11,9 @@ extern const char kProxyKey[];  // "SoftWare\MavoGame\LobbyClient\ClientSocket" 
 // Defaults stay for every value that cannot be read; a missing key leaves all of them.
 ProxySettings ReadProxySettings();
 
-// Writes ProxyEnabled always and the other five values only when enabled, as the
-// connection settings dialog does. False when the key cannot be written.
+// Writes the values of ProxyValuesToWrite (ProxyEnabled always, the other five only when
+// enabled), as the connection settings dialog saves them. False when the key or a value
+// cannot be written (the key is machine-wide: a user without the right to change it).
 bool WriteProxySettings(const ProxySettings& settings);
 
 }  // namespace net
