@@ -113,6 +113,10 @@ for exe in "$win64"/games/*/*.exe; do
   installed+=("$inter")
 done
 [ ${#installed[@]} -gt 0 ] || die "no stand-in game client in $win64/games (build them: cmake --build $win64 --target standin_games)"
+# The sample table plug-in draws 中国象棋's tables (a game with its own plug-in).
+for plugin in "$win64"/plugins/xq/xq.dll; do
+  [ -f "$plugin" ] && cp -f "$plugin" "$program/xq/xq.dll"
+done
 
 # ---------------------------------------------------------------- the display
 

@@ -186,19 +186,19 @@ net::SeatingConditions BuildSeatingConditions(const settings::SeatRules& rules,
   c.minSpeed = static_cast<uint32_t>(rules.notPlaySpeed);
   using B = settings::PartnerLimits;
   if (limits.useMask & B::kLowJF) {
-    c.flags |= 8;
+    c.flags |= net::SeatingConditions::kUseLowScore;
     c.lowScore = limits.lowJF;
   }
   if (limits.useMask & B::kIntervalJF) {
-    c.flags |= 16;
+    c.flags |= net::SeatingConditions::kUseScoreInterval;
     c.scoreInterval = limits.intervalJF;
   }
   if (limits.useMask & B::kLowMoney) {
-    c.flags |= 32;
+    c.flags |= net::SeatingConditions::kUseLowMoney;
     c.lowMoney = limits.lowMoney;
   }
   if (limits.useMask & B::kIntervalMoney) {
-    c.flags |= 64;
+    c.flags |= net::SeatingConditions::kUseMoneyInterval;
     c.moneyInterval = limits.intervalMoney;
   }
   return c;
@@ -679,7 +679,10 @@ void RoomFlow::OnTicketReply(const net::TicketReply& m) {
 }
 
 bool RoomFlow::ApplyRoomRecord(const net::RoomListEntry& m, uint16_t serverId, uint16_t gameId) {
-  if (m.serverId != serverId || m.gameId != gameId) {
+  // The end of the list names no room: one end record closes the list of every server
+  // of the game that one game server plays.
+  const bool end = m.operation == net::RoomListEntry::kEndOfList;
+  if (m.gameId != gameId || (!end && m.serverId != serverId)) {
     Log(1, "room record for game " + std::to_string(m.gameId) + " on server " + std::to_string(m.serverId) +
                " on a connection for game " + std::to_string(gameId) + " on server " + std::to_string(serverId) +
                ": ignored");
@@ -929,6 +932,8 @@ void RoomFlow::OnUserState(const net::UserStateChange& m) {
                  ", which does not exist: kept unseated");
     }
   }
+  RefreshPlaying(oldTable);
+  RefreshPlaying(user->seatedTable);
   if (oldTable != 0) ports_.ui.TableChanged(oldTable);
   if (user->seatedTable != 0 && user->seatedTable != oldTable) ports_.ui.TableChanged(user->seatedTable);
   ports_.ui.UserChanged(id);
@@ -941,6 +946,17 @@ void RoomFlow::OnUserState(const net::UserStateChange& m) {
   } else if (m.state != kStateMatching) {
     ports_.ui.SetAutoMatchButton(false);
   }
+}
+
+void RoomFlow::RefreshPlaying(uint16_t number) {
+  TableRecord* table = state_.Table(number);
+  if (!table) return;
+  bool playing = false;
+  for (uint32_t id : table->seats) {
+    const RoomUser* occupant = id ? state_.Find(id) : nullptr;
+    if (occupant && occupant->info.state == kStatePlaying) playing = true;
+  }
+  table->playing = playing;
 }
 
 void RoomFlow::OnUserScore(const net::UserScoreUpdate& m, const uint8_t* body, size_t length) {

@@ -178,6 +178,8 @@ class RoomFlow {
   // A room record of the list; false when it is not for the (server, game) asked.
   bool ApplyRoomRecord(const net::RoomListEntry& m, uint16_t serverId, uint16_t gameId);
   void SendSeatingConditions();
+  // A table plays while one of its seated users plays.
+  void RefreshPlaying(uint16_t table);
   void ShowNotice(const std::string& text);
   void StartGameClient(const RoomGame& game, const RoomServer& server, const std::string& commandLine);
   bool PluginGame(uint16_t gameId) const;

@@ -485,10 +485,12 @@ struct SeatingConditions {
   static constexpr const char* kName = "SeatingConditions";
   static constexpr Direction kDirection = Direction::kToServer;
   static constexpr uint16_t kAlwaysSet = 1 | 2 | 4;
-  static constexpr uint16_t kUseSpeed = 8;
-  static constexpr uint16_t kUseDisconnectRate = 16;
-  static constexpr uint16_t kUseScore = 32;
-  static constexpr uint16_t kUseMoney = 64;
+  // The partner limits in use: lowest score, score difference, lowest money, money
+  // difference (the speed and the disconnect rate count when they are not 0).
+  static constexpr uint16_t kUseLowScore = 8;
+  static constexpr uint16_t kUseScoreInterval = 16;
+  static constexpr uint16_t kUseLowMoney = 32;
+  static constexpr uint16_t kUseMoneyInterval = 64;
   uint16_t flags = kAlwaysSet;
   uint16_t zero = 0;
   uint32_t sameAddressRule = 4;

@@ -251,7 +251,27 @@ std::string RoomHost::RoomTitle() const {
   return title + Format("  (%u人)", static_cast<unsigned>(flow_.State().UserCount()));
 }
 
+// The table to join when the user has chosen none: one that waits for players, the
+// fullest first, so that a game starts soon; else the first free seat.
+static uint16_t TableToJoin(const flow::RoomState& state) {
+  uint16_t best = 0, firstFree = 0;
+  size_t bestTaken = 0;
+  for (uint16_t n = 1; n <= state.TableCount(); ++n) {
+    const flow::TableRecord* t = state.Table(n);
+    size_t taken = 0;
+    for (uint32_t id : t->seats) taken += id != 0;
+    if (taken == t->seats.size() || t->locked) continue;
+    if (!firstFree) firstFree = n;
+    if (!t->playing && taken > bestTaken) {
+      best = n;
+      bestTaken = taken;
+    }
+  }
+  return best ? best : firstFree;
+}
+
 void RoomHost::SitAt(uint16_t table) {
+  if (table == 0) table = TableToJoin(flow_.State());
   const flow::TableRecord* record = flow_.State().Table(table);
   if (!record) return;
   for (size_t seat = 0; seat < record->seats.size(); ++seat) {

@@ -133,7 +133,7 @@ LRESULT RoomView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (id == kTables && code == LBN_DBLCLK) {
         if (const uint16_t table = SelectedTable()) host_.SitAt(table);
       } else if (id == kSit && code == BN_CLICKED) {
-        if (const uint16_t table = SelectedTable()) host_.SitAt(table);
+        host_.SitAt(SelectedTable());
       } else if (id == kWatch && code == BN_CLICKED) {
         if (const uint16_t table = SelectedTable()) host_.WatchAt(table);
       } else if (id == kReady && code == BN_CLICKED) {

@@ -19,7 +19,8 @@ class RoomViewHost {
   virtual const flow::RoomState& RoomState() const = 0;
   // The title line: game, room and count.
   virtual std::string RoomTitle() const = 0;
-  // Sit down at (or watch) a table: the host picks the seat.
+  // Sit down at (or watch) a table: the host picks the seat. Table 0 to sit: the host
+  // picks the table too.
   virtual void SitAt(uint16_t table) = 0;
   virtual void WatchAt(uint16_t table) = 0;
   virtual void GetReady() = 0;

@@ -46,18 +46,18 @@ bool LoopbackConnection::Create() {
   return true;
 }
 
-bool LoopbackConnection::Connect(const std::string& host, uint16_t) {
+bool LoopbackConnection::Connect(const std::string& host, uint16_t port) {
   network_.NoteHost(host);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(network_.LobbyPort());
+  to.sin_port = htons(network_.PortFor(port));
   if (!LoopbackAddress(host, &to.sin_addr)) {
     lastError_ = kNoAddress;
     return false;
   }
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
     // Made at once: reported from inside Connect, as ClientSocket does.
-    network_.Flow()->OnConnect(0);
+    network_.Events().connect(0);
     return true;
   }
   if (errno == EINPROGRESS) {
@@ -90,14 +90,15 @@ void LoopbackConnection::Flush() {
 
 void LoopbackConnection::OnEvents(short revents) {
   LoopbackNetwork& network = network_;
-  flow::LoginFlow& flow = *network.Flow();
+  // A copy: a handler may attach the network elsewhere.
+  const LoopbackNetwork::Target events = network.Events();
   if (connecting_) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
     connecting_ = false;
     int error = 0;
     socklen_t size = sizeof error;
     getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
-    flow.OnConnect(error);
+    events.connect(error);
     if (error || !network.IsMain(this)) return;
     Flush();
     return;
@@ -108,7 +109,7 @@ void LoopbackConnection::OnEvents(short revents) {
   uint8_t* p = in_.Room(&room);
   const ssize_t n = recv(fd_, p, room, 0);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-    flow.OnClose(n == 0 ? 0 : errno);
+    events.close(n == 0 ? 0 : errno);
     return;
   }
   if (n < 0) return;
@@ -118,7 +119,7 @@ void LoopbackConnection::OnEvents(short revents) {
   for (net::Packet& packet : packets) {
     // Deciphered one at a time: message 12 changes the seeds of the packets behind it.
     if (cipherOn_) cipher_.Apply(packet.bytes.data(), packet.bytes.size());
-    flow.OnPacket(packet.Code(), packet.Body(), packet.BodyLength());
+    events.packet(packet.Code(), packet.Body(), packet.BodyLength());
     if (!network.IsMain(this)) return;  // the flow closed (and destroyed) this connection
   }
 }

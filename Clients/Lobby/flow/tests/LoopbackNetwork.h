@@ -1,12 +1,14 @@
-// The login's connection port over native POSIX sockets, for tests against the dev server
+// The main-connection port over native POSIX sockets, for tests against the dev server
 // on 127.0.0.1: non-blocking sockets driven by a bounded poll loop that hands connect,
-// close and packet events to a LoginFlow, as the main window does with ClientSocket.
-// Every port the flow asks for is replaced by the dev server's lobby port, so that a test
-// needs no fixed port; hosts are dotted IPv4 loopback addresses or "localhost".
+// close and packet events to a LoginFlow or a RoomFlow, as the main window does with
+// ClientSocket. A port the flow asks for is replaced by the one mapped to it (MapPort),
+// else by the dev server's lobby port, so that a test needs no fixed port; hosts are
+// dotted IPv4 loopback addresses or "localhost".
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "LinkCipher.h"
 #include "LoginFlow.h"
 #include "LoginPorts.h"
+#include "RoomFlow.h"
 
 namespace flowtest {
 
@@ -55,11 +58,30 @@ class LoopbackConnection final : public flow::Connection {
 class LoopbackNetwork final : public flow::ConnectionPort {
  public:
   explicit LoopbackNetwork(uint16_t lobbyPort) : lobbyPort_(lobbyPort) {}
-  void Attach(flow::LoginFlow* flow) { flow_ = flow; }
+  // Where the main connection's events go.
+  struct Target {
+    std::function<void(int)> connect;
+    std::function<void(int)> close;
+    std::function<void(uint16_t, const uint8_t*, size_t)> packet;
+  };
+  void Attach(flow::LoginFlow* flow) {
+    target_ = {[flow](int r) { flow->OnConnect(r); }, [flow](int e) { flow->OnClose(e); },
+               [flow](uint16_t c, const uint8_t* b, size_t n) { flow->OnPacket(c, b, n); }};
+  }
+  void Attach(flow::RoomFlow* flow) {
+    target_ = {[flow](int r) { flow->OnConnect(r); }, [flow](int e) { flow->OnClose(e); },
+               [flow](uint16_t c, const uint8_t* b, size_t n) { flow->OnPacket(c, b, n); }};
+  }
+  const Target& Events() const { return target_; }
+  // Connections to port requested go to actual instead (a game server on a free port).
+  void MapPort(uint16_t requested, uint16_t actual) { ports_[requested] = actual; }
+  uint16_t PortFor(uint16_t requested) const {
+    const auto it = ports_.find(requested);
+    return it == ports_.end() ? lobbyPort_ : it->second;
+  }
   // What the main window's message loop does once an event has returned (show the
   // login's queued boxes); run after every event.
   void SetMessageLoop(std::function<void()> loop) { loop_ = std::move(loop); }
-  flow::LoginFlow* Flow() const { return flow_; }
   uint16_t LobbyPort() const { return lobbyPort_; }
   // The hosts the flow connected to, in order.
   const std::vector<std::string>& Hosts() const { return hosts_; }
@@ -80,7 +102,8 @@ class LoopbackNetwork final : public flow::ConnectionPort {
 
  private:
   uint16_t lobbyPort_;
-  flow::LoginFlow* flow_ = nullptr;
+  std::map<uint16_t, uint16_t> ports_;
+  Target target_;
   std::function<void()> loop_;
   std::unique_ptr<LoopbackConnection> main_;
   std::vector<std::string> hosts_;

@@ -30,6 +30,11 @@ class RoomFakePorts : public FakePorts,
     installed[1] = 0x05000001;
     installed[3] = 0x0F010002;
     installed[4] = 0x00000001;
+    seatRules.notPlaySpeed = 300;
+    seatRules.notPlayEscape = 0.25f;
+    partnerLimits.useMask = settings::PartnerLimits::kLowJF | settings::PartnerLimits::kIntervalMoney;
+    partnerLimits.lowJF = -50;
+    partnerLimits.intervalMoney = 100000;
     own.reply.account.Set("Demo");
     own.reply.nickname.Set("演示玩家");
     for (uint8_t i = 0; i < 16; ++i) own.ticket.bytes[i] = static_cast<uint8_t>(0xA0 + i);
@@ -41,6 +46,8 @@ class RoomFakePorts : public FakePorts,
   std::map<uint16_t, uint32_t> installed;
   flow::OwnUser own;
   bool loggedIn = true;
+  settings::SeatRules seatRules;
+  settings::PartnerLimits partnerLimits;
   std::set<uint8_t> missingStyles;  // style numbers whose library is missing
   bool showRoomOk = true;
   bool programRunning = false;
@@ -138,19 +145,8 @@ class RoomFakePorts : public FakePorts,
     return it == installed.end() ? std::nullopt : std::optional<uint32_t>(it->second);
   }
   flow::OwnUser* MyUser() override { return loggedIn ? &own : nullptr; }
-  settings::SeatRules ReadSeatRules() override {
-    settings::SeatRules r;
-    r.notPlaySpeed = 300;
-    r.notPlayEscape = 0.25f;
-    return r;
-  }
-  settings::PartnerLimits ReadPartnerLimits(const std::string&) override {
-    settings::PartnerLimits l;
-    l.useMask = settings::PartnerLimits::kLowJF | settings::PartnerLimits::kIntervalMoney;
-    l.lowJF = -50;
-    l.intervalMoney = 100000;
-    return l;
-  }
+  settings::SeatRules ReadSeatRules() override { return seatRules; }
+  settings::PartnerLimits ReadPartnerLimits(const std::string&) override { return partnerLimits; }
   void WriteLastRoom(const std::string& inter, uint16_t serverId, uint16_t room) override {
     lastRooms.push_back(inter + ":" + std::to_string(serverId) + ":" + std::to_string(room));
   }

@@ -380,6 +380,11 @@ TEST_F(RoomTest, SeatsFollowTheServerAndImpossibleSeatsStayEmpty) {
   Feed(StateOf("alice", 1, 3, 1));
   EXPECT_EQ(flow.State().Table(2)->seats[0], Find("bob")->localId);
   EXPECT_EQ(flow.State().Table(3)->seats[1], Find("alice")->localId);
+  // A table plays while its players play, and stops with them.
+  Feed(StateOf("alice", 2, 3, 1));
+  EXPECT_TRUE(flow.State().Table(3)->playing);
+  Feed(StateOf("alice", 1, 3, 1));
+  EXPECT_FALSE(flow.State().Table(3)->playing);
   // Someone leaves from a seat: the seat is free.
   Feed(StateOf("bob", 0, 0, 0, false));
   EXPECT_EQ(flow.State().Table(2)->seats[0], 0u);

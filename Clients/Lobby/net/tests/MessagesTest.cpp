@@ -356,7 +356,7 @@ TEST(MessageLayout, BankStatementCarriesTwoValuesOnlyWhenEmpty) {
 
 TEST(MessageLayout, SeatingConditionsAre48Bytes) {
   SeatingConditions c;
-  c.flags = SeatingConditions::kAlwaysSet | SeatingConditions::kUseDisconnectRate;
+  c.flags = SeatingConditions::kAlwaysSet | SeatingConditions::kUseScoreInterval;
   c.SetMaxDisconnectRate(0.25f);
   c.minSpeed = 300;
   c.lowScore = -100;
