@@ -69,9 +69,15 @@ uint32_t PackVersion(std::string_view text) {
 }
 
 bool IsSafeInter(std::string_view inter) {
-  // "/" never occurs inside a GBK character; "\\" may (as a trail byte), so the name
-  // rule, which walks characters, refuses the real ones.
-  return !inter.empty() && inter.find('/') == std::string_view::npos && paths::IsSafeRelativeName(inter);
+  // The name goes into folder and file names, the updater's arguments ("-i Setup%s.exe",
+  // where a blank would split it) and settings keys ("%sLastRoom", where "=" or "]" would
+  // change the file's structure): plain letters, digits, "_" and "-" only.
+  if (inter.empty() || inter.size() > kMaxInterLength) return false;
+  for (char c : inter) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return paths::IsSafeRelativeName(inter);  // no device names such as "con"
 }
 
 GameCatalogue::GameCatalogue(LogFunction log) : log_(std::move(log)) {

@@ -86,8 +86,10 @@ struct GameListLayout {
 // empty parts skipped. Parts are read like C atoi.
 uint32_t PackVersion(std::string_view text);
 
-// True for a game's internal name that may form a folder or file name inside the program
-// directory: not empty, no "/" or "\", and paths::IsSafeRelativeName.
+// True for a game's internal name that may form folder, file and settings key names and
+// an updater argument: 1 to kMaxInterLength bytes of ASCII letters, digits, "_" and "-",
+// and not a device name.
+constexpr size_t kMaxInterLength = 32;
 bool IsSafeInter(std::string_view inter);
 
 // The numbers of the files: C atoi (leading blanks, a sign, digits; 0 without digits),

@@ -66,9 +66,11 @@ TEST(IsSafeInter, AcceptsOnlyPlainFolderNames) {
   const struct {
     const char* inter;
     bool safe;
-  } cases[] = {{"ddz", true},       {"象棋", true},      {"\x95\x5C", true},  // a GBK character whose trail byte is "\"
-               {"", false},         {"..", false},       {"a/b", false},     {"a\\b", false},
-               {"C:x", false},      {"con", false},      {"x.", false},      {"/abs", false}};
+  } cases[] = {{"ddz", true},      {"game_1-x", true},  {"象棋", false},      {"\x95\x5C", false},
+               {"", false},        {"..", false},       {"a/b", false},      {"a\\b", false},
+               {"C:x", false},     {"con", false},      {"x.", false},       {"/abs", false},
+               {"a b", false},     {"a=b", false},      {"x]", false},       {"abcdefghijklmnopqrstuvwxyz012345", true},
+               {"abcdefghijklmnopqrstuvwxyz0123456", false}};
   for (const auto& c : cases) EXPECT_EQ(IsSafeInter(c.inter), c.safe) << c.inter;
 }
 
