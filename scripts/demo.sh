@@ -12,8 +12,9 @@
 # - on your display when DISPLAY is set and an X server answers there: log in, look
 #   around, and close the lobby to end the demo;
 # - otherwise on a private Xvfb for DEMO_SECONDS, while the GUI driver logs in with the
-#   demo account, saves the game list as text and a screenshot every DEMO_SHOT_SECONDS
-#   into build/win64/demo-shots/.
+#   demo account, saves the game list as text, lets the account's remembered room (斗地主,
+#   新手房) greet it, sits down and gets ready (the table's game then starts the stand-in
+#   client), and saves a screenshot every DEMO_SHOT_SECONDS into build/win64/demo-shots/.
 # The dev server is stopped at the end in every case (and stops by itself after a
 # while should this script be killed).
 #
@@ -251,6 +252,17 @@ script=$shots/demo.gui
     echo "wait-tree-item 麦沃官网 timeout=60"
     echo "print logged in"
     echo "tree file=$(word "Z:$shots/gamelist.txt")"
+    # The account's remembered room (斗地主, 新手房) greets, then the demo sits down where a
+    # table waits for players and gets ready: the table's game starts the stand-in client.
+    echo "wait-msgbox title=房间提示消息 process=lobby timeout=60"
+    echo "screenshot $(word "Z:$shots/room-notice.png")"
+    echo "press ok"
+    echo "wait-window class=QorvixMainFrame process=lobby"
+    echo "wait-text 1301 contains=新手房"
+    echo "click 1303"
+    echo "wait-text 1307 contains=已坐下"
+    echo "click 114"
+    echo "print seated and ready"
   fi
   n=$((seconds / shotEvery))
   for i in $(seq "$n"); do
