@@ -1,32 +1,17 @@
 #include "GameListModel.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
+
+#include "TextFormat.h"
 
 namespace catalogue {
 
 namespace {
 
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  big.resize(static_cast<size_t>(n));
-  return big;
-}
-
 // "(%d人)", and "(%d人)(满)" when the count reached the limit.
 std::string CountSuffix(int32_t count, int32_t limit) {
-  std::string s = Format("(%d人)", count);
+  std::string s = net::FormatText("(%d人)", count);
   if (count >= limit) s += "(满)";
   return s;
 }
@@ -59,7 +44,7 @@ GameListModel::GameListModel(const GameCatalogue& catalogue, OnlineCounts& count
     : catalogue_(catalogue), counts_(counts), rooms_(rooms), tree_(tree) {}
 
 std::string GameListModel::RootText() const {
-  return Format("%s %d.%d.%d.%d", catalogue_.GridName().c_str(), lobbyVersion_.major, lobbyVersion_.minor,
+  return net::FormatText("%s %d.%d.%d.%d", catalogue_.GridName().c_str(), lobbyVersion_.major, lobbyVersion_.minor,
                 lobbyVersion_.build, lobbyVersion_.revision);
 }
 
@@ -206,13 +191,13 @@ std::optional<std::string> GameListModel::GameText(uint16_t gameId) const {
   std::string text;
   if (installed->second.installed) {
     const uint32_t v = installed->second.version;
-    text = Format("%s(%d.%d.%d.%d)", game->name.c_str(), VersionPart(v, 0), VersionPart(v, 1), VersionPart(v, 2),
+    text = net::FormatText("%s(%d.%d.%d.%d)", game->name.c_str(), VersionPart(v, 0), VersionPart(v, 1), VersionPart(v, 2),
                   VersionPart(v, 3));
     if (v < PackVersion(game->ver)) text += "(新)";
   } else {
     text = game->name + "(请双击安装)";
   }
-  return text + Format("(%d人)", counts_.PlayersInGame(gameId));
+  return text + net::FormatText("(%d人)", counts_.PlayersInGame(gameId));
 }
 
 std::optional<std::string> GameListModel::ServerText(uint16_t gameId, uint16_t serverId) const {
@@ -226,11 +211,11 @@ std::optional<std::string> GameListModel::NodeText(int32_t node) const {
   const GameListNode& n = layout_.nodes[static_cast<size_t>(node)];
   switch (static_cast<GameListNodeType>(n.type)) {
     case GameListNodeType::kFolder:
-      return FolderBase(node) + Format("(%d人)", n.players);
+      return FolderBase(node) + net::FormatText("(%d人)", n.players);
     case GameListNodeType::kClass: {
       auto name = catalogue_.ClassName(static_cast<uint16_t>(n.id));
       if (!name) return std::nullopt;
-      return *name + Format("(%d人)", n.players);
+      return *name + net::FormatText("(%d人)", n.players);
     }
     case GameListNodeType::kGame:
       return GameText(static_cast<uint16_t>(n.id));
@@ -321,7 +306,7 @@ int32_t GameListModel::Build(int32_t node, TreeItem parent) {
     layout_.nodes[static_cast<size_t>(node)].players = total;
     if (parent) {
       const auto it = items_.find(parent);
-      if (it != items_.end()) SetText(parent, it->second.text + Format("(%d人)", total));
+      if (it != items_.end()) SetText(parent, it->second.text + net::FormatText("(%d人)", total));
     }
   }
   return total;
@@ -617,7 +602,7 @@ ListAction GameListModel::MenuCommand(uint32_t commandId) {
       if (game->canSave) {
         action.kind = ListAction::Kind::kStartReplay;
         action.gameId = game->id;
-        action.text = Format("  %s", "-r");
+        action.text = net::FormatText("  %s", "-r");
       }
       return action;
     default:

@@ -1,32 +1,15 @@
 #include "ProxyProbe.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <utility>
 
 #include "Frame.h"
 #include "LinkMessages.h"
+#include "TextFormat.h"
 
 namespace net {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-  // Two names of 255 bytes do not fit: measure, then write.
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  big.resize(static_cast<size_t>(n));
-  return big;
-}
 
 // Why a TCP connection failed, for the common Winsock errors.
 std::string ConnectError(int error) {
@@ -40,7 +23,7 @@ std::string ConnectError(int error) {
     case kErrorNetworkUnreachable:
       return "网络不可达";
     default:
-      return Printf("错误 %d", error);
+      return net::FormatText("错误 %d", error);
   }
 }
 
@@ -199,49 +182,49 @@ std::string ConnectionProbe::Text() const {
   switch (outcome_) {
     case ProbeOutcome::kRunning:
       if (step_ == Step::kAnswer) return "已经连通，正在进行版本检查...";
-      return ViaProxy() ? Printf("正在经代理服务器 %s:%u 连接 %s:%u...", proxy, proxyPort, host, port)
-                        : Printf("正在连接 %s:%u...", host, port);
+      return ViaProxy() ? net::FormatText("正在经代理服务器 %s:%u 连接 %s:%u...", proxy, proxyPort, host, port)
+                        : net::FormatText("正在连接 %s:%u...", host, port);
     case ProbeOutcome::kSuccess:
-      return ViaProxy() ? Printf("连接成功：经代理服务器 %s:%u 到达 %s:%u，版本检查通过，用时%llu毫秒。", proxy,
+      return ViaProxy() ? net::FormatText("连接成功：经代理服务器 %s:%u 到达 %s:%u，版本检查通过，用时%llu毫秒。", proxy,
                                  proxyPort, host, port, ms)
-                        : Printf("连接成功：直接到达 %s:%u，版本检查通过，用时%llu毫秒。", host, port, ms);
+                        : net::FormatText("连接成功：直接到达 %s:%u，版本检查通过，用时%llu毫秒。", host, port, ms);
     case ProbeOutcome::kOutdated:
-      return Printf("已经连通 %s:%u(用时%llu毫秒)，但服务器认为大厅的版本过旧(版本检查结果 %d)，登录时会提示升级。",
+      return net::FormatText("已经连通 %s:%u(用时%llu毫秒)，但服务器认为大厅的版本过旧(版本检查结果 %d)，登录时会提示升级。",
                     host, port, ms, detail_);
     case ProbeOutcome::kProxyNotFound:
-      return Printf("找不到代理服务器 %s：这个名字无法解析成地址。", proxy);
+      return net::FormatText("找不到代理服务器 %s：这个名字无法解析成地址。", proxy);
     case ProbeOutcome::kServerNotFound:
-      return Printf("找不到服务器 %s：这个名字无法解析成地址。", host);
+      return net::FormatText("找不到服务器 %s：这个名字无法解析成地址。", host);
     case ProbeOutcome::kProxyUnreachable:
-      return Printf("连不上代理服务器 %s:%u：%s。", proxy, proxyPort, ConnectError(detail_).c_str());
+      return net::FormatText("连不上代理服务器 %s:%u：%s。", proxy, proxyPort, ConnectError(detail_).c_str());
     case ProbeOutcome::kServerUnreachable:
-      return Printf("连不上服务器 %s:%u：%s。", host, port, ConnectError(detail_).c_str());
+      return net::FormatText("连不上服务器 %s:%u：%s。", host, port, ConnectError(detail_).c_str());
     case ProbeOutcome::kConnectTimeout:
-      return ViaProxy() ? Printf("连不上代理服务器 %s:%u：%llu秒内没有连通。", proxy, proxyPort, Seconds(kConnectMs))
-                        : Printf("连不上服务器 %s:%u：%llu秒内没有连通。", host, port, Seconds(kConnectMs));
+      return ViaProxy() ? net::FormatText("连不上代理服务器 %s:%u：%llu秒内没有连通。", proxy, proxyPort, Seconds(kConnectMs))
+                        : net::FormatText("连不上服务器 %s:%u：%llu秒内没有连通。", host, port, Seconds(kConnectMs));
     case ProbeOutcome::kSocks4NeedsAddress:
-      return Printf("SOCKS4 代理只能连接数字地址，而服务器 %s 是名字：请改用 SOCKS5，或选择以数字地址登记的服务器。",
+      return net::FormatText("SOCKS4 代理只能连接数字地址，而服务器 %s 是名字：请改用 SOCKS5，或选择以数字地址登记的服务器。",
                     host);
     case ProbeOutcome::kSocks4Refused:
-      return Printf("SOCKS4 代理拒绝了连接请求(回应码 %d：%s)。", detail_, Socks4ReplyMeaning(detail_));
+      return net::FormatText("SOCKS4 代理拒绝了连接请求(回应码 %d：%s)。", detail_, Socks4ReplyMeaning(detail_));
     case ProbeOutcome::kNotSocks5:
-      return Printf("代理服务器的回答不是 SOCKS5(版本号 %d)：请确认代理类型和端口。", detail_);
+      return net::FormatText("代理服务器的回答不是 SOCKS5(版本号 %d)：请确认代理类型和端口。", detail_);
     case ProbeOutcome::kMethodRefused:
-      return Printf("代理服务器不接受大厅提供的验证方式(无验证、用户名/密码)，它的回应是方式 %d。", detail_);
+      return net::FormatText("代理服务器不接受大厅提供的验证方式(无验证、用户名/密码)，它的回应是方式 %d。", detail_);
     case ProbeOutcome::kCredentialsRefused:
-      return Printf("代理服务器拒绝了用户名或密码(状态 %d)：请检查用户名和密码。", detail_);
+      return net::FormatText("代理服务器拒绝了用户名或密码(状态 %d)：请检查用户名和密码。", detail_);
     case ProbeOutcome::kConnectReply:
-      return Printf("代理服务器连不上 %s:%u：回应码 %d，%s。", host, port, detail_, Socks5ReplyMeaning(detail_).c_str());
+      return net::FormatText("代理服务器连不上 %s:%u：回应码 %d，%s。", host, port, detail_, Socks5ReplyMeaning(detail_).c_str());
     case ProbeOutcome::kProxyClosed:
       return "代理服务器在握手中断开了连接：请确认代理类型和端口。";
     case ProbeOutcome::kHandshakeTimeout:
-      return Printf("代理服务器在%llu秒内没有完成握手：请确认代理类型和端口。", Seconds(kConnectMs));
+      return net::FormatText("代理服务器在%llu秒内没有完成握手：请确认代理类型和端口。", Seconds(kConnectMs));
     case ProbeOutcome::kServerClosed:
-      return Printf("已经连到 %s:%u，但服务器在版本检查前断开了连接。", host, port);
+      return net::FormatText("已经连到 %s:%u，但服务器在版本检查前断开了连接。", host, port);
     case ProbeOutcome::kServerSilent:
-      return Printf("已经连到 %s:%u，但服务器在%llu秒内没有回应版本检查。", host, port, Seconds(kAnswerMs));
+      return net::FormatText("已经连到 %s:%u，但服务器在%llu秒内没有回应版本检查。", host, port, Seconds(kAnswerMs));
     case ProbeOutcome::kSendFailed:
-      return Printf("已经连到 %s:%u，但无法发送版本检查(错误 %d)。", host, port, detail_);
+      return net::FormatText("已经连到 %s:%u，但无法发送版本检查(错误 %d)。", host, port, detail_);
   }
   return {};
 }

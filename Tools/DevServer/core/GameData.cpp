@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DataFiles.h"
 #include "GameCatalogue.h"
 #include "Numbers.h"
 #include "ServerOptions.h"
@@ -11,23 +12,6 @@
 namespace devserver {
 
 namespace {
-
-bool ReadWhole(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream s(line.substr(0, line.find('#')));
-  std::string w;
-  while (s >> w) out.push_back(w);
-  return out;
-}
 
 bool Number(const std::string& text, uint64_t min, uint64_t max, uint64_t* out) {
   return tools::ParseNumber(text, max, out) && *out >= min;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Crc32.h"
+#include "DataFiles.h"
 #include "Lzari.h"
 #include "Numbers.h"
 #include "ServerOptions.h"
@@ -15,23 +16,6 @@ namespace devserver {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ReadWhole(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream s(line.substr(0, line.find('#')));
-  std::string w;
-  while (s >> w) out.push_back(w);
-  return out;
-}
 
 bool Signed(const std::string& text, int64_t min, int64_t max, int64_t* out) {
   uint64_t v;
