@@ -572,12 +572,40 @@ void Driver::Tree(const Command& c) {
 
 namespace {
 
+std::vector<std::wstring> PathParts(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  size_t from = 0;
+  for (size_t at = path.find(L'>'); at != std::wstring::npos; at = path.find(L'>', from)) {
+    parts.push_back(path.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(path.substr(from));
+  return parts;
+}
+
+// One item text against a wanted one; a wanted text ending in "*" is a prefix (counts
+// change while a test runs).
+bool TextMatches(const std::wstring& have, const std::wstring& want) {
+  if (!want.empty() && want.back() == L'*') return have.compare(0, want.size() - 1, want, 0, want.size() - 1) == 0;
+  return have == want;
+}
+
 // The item named by `text`: a path ("a>b>c") when it holds ">", else the first item of
 // that text in display order.
 const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::wstring& text) {
   const bool path = text.find(L'>') != std::wstring::npos;
-  for (const TreeItem& item : items)
-    if ((path ? item.path : item.text) == text) return &item;
+  const std::vector<std::wstring> want = PathParts(text);
+  for (const TreeItem& item : items) {
+    if (!path) {
+      if (TextMatches(item.text, text)) return &item;
+      continue;
+    }
+    const std::vector<std::wstring> have = PathParts(item.path);
+    if (have.size() != want.size()) continue;
+    bool all = true;
+    for (size_t i = 0; i < have.size() && all; ++i) all = TextMatches(have[i], want[i]);
+    if (all) return &item;
+  }
   return nullptr;
 }
 
