@@ -126,6 +126,8 @@ class RoomFlow {
   uint8_t RoomMode() const { return roomMode_; }
   const std::string& OfferedGames() const { return offeredGames_; }
   bool SeatRequestPending() const { return seatPending_; }
+  // A user list transfer (106 phase 0 to phase 1) is under way.
+  bool Listing() const { return listing_; }
 
  private:
   enum class Phase { kNone, kConnecting, kLinking, kVersion, kTicket, kRoomList, kEntering, kEntered };

@@ -138,6 +138,7 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NOTIFY: {
       LRESULT result = 0;
+      if (room_->OnNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
       if (commandBar_.OnNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
       return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GameListModel.h"
+#include "GameListView.h"
 #include "LobbyApp.h"
 #include "LoginFlow.h"
 #include "MainFrame.h"
@@ -17,12 +18,18 @@ namespace ui {
 namespace {
 
 const char kRoomNoticeCaption[] = "房间提示消息";
+// The player list in its pane.
+constexpr int kPlayerListId = 41;
 
 }  // namespace
 
 RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::TablePort& tables,
                    catalogue::RoomDirectory& rooms, catalogue::OnlineCounts& counts)
-    : frame_(frame), app_(app), flow_({connections, *this, *this, *this, tables, rooms, counts}), view_(*this) {}
+    : frame_(frame),
+      app_(app),
+      flow_({connections, *this, *this, *this, tables, rooms, counts}),
+      view_(*this),
+      players_(flow_.State()) {}
 
 RoomHost::~RoomHost() {
   if (lastProgram_) CloseHandle(lastProgram_);
@@ -54,9 +61,29 @@ void RoomHost::ShowHomePage() { frame_.ShowHomePage(); }
 
 void RoomHost::StartUpdater(const std::string& arguments, bool quitLobby) { frame_.StartUpdater(arguments, quitLobby); }
 
+bool RoomHost::CreatePlayerList() {
+  if (players_.Hwnd()) return true;
+  Pane& pane = frame_.PlayerListPane();
+  // The status icons of the resource archive: 13 x 13, magenta transparent.
+  HBITMAP icons = nullptr;
+  if (IPakReader* archive = app_.Archive()) {
+    if (const void* data = archive->GetFile("PlayerStatus.bmp")) {
+      icons = catalogue::win::BitmapFromBmpFile(data, archive->GetFileSize("PlayerStatus.bmp"));
+      archive->ReleaseFile("PlayerStatus.bmp");
+    }
+  }
+  const bool created = players_.Create(pane.Host(), pane.ContentRect(), kPlayerListId, icons);
+  if (icons) DeleteObject(icons);
+  if (!created) return false;
+  pane.SetContent(players_.Hwnd());
+  return true;
+}
+
 bool RoomHost::ShowRoom(bool matchColumns) {
-  (void)matchColumns;  // the player list's columns come with the player list
   if (!view_.Hwnd() && !view_.Create(frame_.Hwnd())) return false;
+  if (!CreatePlayerList()) return false;
+  players_.SetColumns(matchColumns ? flow::ColumnSet::kMatch : flow::ColumnSet::kOrdinary);
+  players_.Rebuild();
   view_.Rebuild();
   frame_.ShowRoomView(view_.Hwnd());
   return true;
@@ -64,6 +91,7 @@ bool RoomHost::ShowRoom(bool matchColumns) {
 
 void RoomHost::RoomLeft() {
   view_.Rebuild();
+  players_.Rebuild();
   frame_.ShowRoomView(nullptr);
   if (catalogue::win::GameListView* list = frame_.GameList()) list->Model().MarkCurrentRoom();
 }
@@ -105,16 +133,21 @@ void RoomHost::MarkCurrentRoom() {
 
 void RoomHost::UserChanged(uint32_t localId) {
   if (localId == flow::RoomState::kOwnLocalId) view_.RefreshTitle();
+  // A list transfer ends with UserListComplete, which builds the list once.
+  if (!flow_.Listing()) players_.UserChanged(localId);
 }
 
-void RoomHost::UserRemoved(uint32_t) {}
+void RoomHost::UserRemoved(uint32_t localId) { players_.UserRemoved(localId); }
 
 void RoomHost::TableChanged(uint16_t tableNumber) {
   view_.TableChanged(tableNumber);
   view_.RefreshTitle();
 }
 
-void RoomHost::UserListComplete() { view_.Rebuild(); }
+void RoomHost::UserListComplete() {
+  view_.Rebuild();
+  players_.Rebuild();
+}
 
 void RoomHost::InvitationReceived(uint32_t localId) {
   const flow::RoomUser* user = flow_.State().Find(localId);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ClientSocket.h"
+#include "PlayerListView.h"
 #include "RoomFlow.h"
 #include "RoomView.h"
 #include "TablePort.h"
@@ -35,6 +36,8 @@ class RoomHost final : public flow::RoomUiPort,
   RoomHost& operator=(const RoomHost&) = delete;
 
   flow::RoomFlow& Flow() { return flow_; }
+  // A notification from the main window's WM_NOTIFY; true when it was the room's.
+  bool OnNotify(const NMHDR* header, LRESULT* result) { return players_.OnNotify(header, result); }
 
   // flow::RoomUiPort
   int ShowMessageBox(const std::string& caption, const std::string& text, uint32_t style) override;
@@ -57,6 +60,7 @@ class RoomHost final : public flow::RoomUiPort,
   void MarkCurrentRoom() override;
   void UserChanged(uint32_t localId) override;
   void UserRemoved(uint32_t localId) override;
+  bool CreatePlayerList();
   void TableChanged(uint16_t tableNumber) override;
   void UserListComplete() override;
   void SeatRequestAnswered() override {}
@@ -106,6 +110,7 @@ class RoomHost final : public flow::RoomUiPort,
   LobbyApp& app_;
   flow::RoomFlow flow_;
   RoomView view_;
+  PlayerListView players_;
   HANDLE lastProgram_ = nullptr;  // the game client started last, until it has ended
 };
 
