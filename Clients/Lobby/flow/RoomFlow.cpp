@@ -1081,20 +1081,29 @@ void RoomFlow::OnOnlineCounts(const net::OnlineCounts& m) {
 
 // ---------------------------------------------------------------- seating and launch
 
-void RoomFlow::SeatAction(SeatKind kind, uint16_t table, uint16_t seat, const std::string& password) {
-  if (mode_ != kMode || !Entered() || !state_.Find(RoomState::kOwnLocalId)) return;
+bool RoomFlow::SeatRequestPending() const {
+  return seatPending_ && ports_.environment.NowMs() - seatSentAt_ < kSeatAnswerWaitMs;
+}
+
+bool RoomFlow::SeatAction(SeatKind kind, uint16_t table, uint16_t seat, const std::string& password) {
+  if (mode_ != kMode || !Entered() || !state_.Find(RoomState::kOwnLocalId)) return false;
+  if (SeatRequestPending()) {
+    Log(1, "a seat request waits for its answer: another one is not sent");
+    return false;
+  }
   net::SeatOperation request;
   request.operation = SeatOperationOf(kind);
   request.tableNumber = table;
   request.seat = static_cast<uint8_t>(seat);
   request.password.Set(password);
   Connection* link = Link();
-  if (!link) return;
-  SendRecord(*link, request);
+  if (!link || !SendRecord(*link, request)) return false;
   lastKind_ = kind;
   lastTable_ = table;
   lastSeat_ = seat;
   seatPending_ = true;
+  seatSentAt_ = Now();
+  return true;
 }
 
 void RoomFlow::InvitePlayer(uint32_t localId) {

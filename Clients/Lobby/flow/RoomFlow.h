@@ -102,8 +102,13 @@ class RoomFlow {
   void ShowQueuedBoxes() { boxes_.ShowAll(); }
   size_t QueuedBoxes() const { return boxes_.Size(); }
 
-  // Seating (the table view and the player list).
-  void SeatAction(SeatKind kind, uint16_t table, uint16_t seat, const std::string& password);
+  // Seating (the table view and the player list). True when the request went out; false
+  // outside a room, when it could not be sent, or while an earlier one waits for its
+  // answer (for up to kSeatAnswerWaitMs: a server that never answers blocks no longer).
+  bool SeatAction(SeatKind kind, uint16_t table, uint16_t seat, const std::string& password);
+  static constexpr int64_t kSeatAnswerWaitMs = 10000;
+  // The table view was rebuilt: nothing waits any more.
+  void ForgetSeatRequest() { seatPending_ = false; }
   void InvitePlayer(uint32_t localId);
   // The room view's "复盘": the game's client with "-r".
   void StartReplayViewer();
@@ -125,7 +130,7 @@ class RoomFlow {
   int OwnState() const;
   uint8_t RoomMode() const { return roomMode_; }
   const std::string& OfferedGames() const { return offeredGames_; }
-  bool SeatRequestPending() const { return seatPending_; }
+  bool SeatRequestPending() const;
   // A user list transfer (106 phase 0 to phase 1) is under way.
   bool Listing() const { return listing_; }
 
@@ -212,6 +217,7 @@ class RoomFlow {
   uint32_t listDone_ = 0;
 
   bool seatPending_ = false;
+  int64_t seatSentAt_ = 0;
   SeatKind lastKind_ = SeatKind::kSitDown;
   uint16_t lastTable_ = 0;
   uint16_t lastSeat_ = 0;

@@ -304,6 +304,15 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
     case ID_CONNECTION_SETTINGS:
       EditConnectionSettings(Hwnd(), app_, catalogue_.loginServers);
       return;
+    case ID_ROOM_REPLAY:
+      room_->Flow().StartReplayViewer();
+      return;
+    case ID_ROOM_RANKINGS:
+      NotAvailableYet("积分排行榜");
+      return;
+    case ID_ROOM_AUTOMATCH:
+      NotAvailableYet("防作弊自动配对");
+      return;
     default:
       break;
   }

@@ -85,6 +85,15 @@ void PlayerListView::UserRemoved(uint32_t localId) {
   Resort();
 }
 
+void PlayerListView::Select(uint32_t localId) {
+  const auto it = std::find(rows_.begin(), rows_.end(), localId);
+  if (!list_ || it == rows_.end()) return;
+  const int row = static_cast<int>(it - rows_.begin());
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetItemState(list_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_EnsureVisible(list_, row, FALSE);
+}
+
 bool PlayerListView::OnNotify(const NMHDR* header, LRESULT* result) {
   if (!list_ || header->hwndFrom != list_) return false;
   *result = 0;

@@ -32,6 +32,8 @@ class PlayerListView {
   // One user added or changed (the list resorts), or gone.
   void UserChanged(uint32_t localId);
   void UserRemoved(uint32_t localId);
+  // Scrolls the player's row into view, selects and focuses it.
+  void Select(uint32_t localId);
   // A notification of the list (from its parent's WM_NOTIFY); true when it was the list's.
   bool OnNotify(const NMHDR* header, LRESULT* result);
   const std::vector<uint32_t>& Rows() const { return rows_; }

@@ -23,12 +23,12 @@ constexpr int kPlayerListId = 41;
 
 }  // namespace
 
-RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::TablePort& tables,
+RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::win::TableStyles& tables,
                    catalogue::RoomDirectory& rooms, catalogue::OnlineCounts& counts)
     : frame_(frame),
       app_(app),
       flow_({connections, *this, *this, *this, tables, rooms, counts}),
-      view_(*this),
+      view_(*this, tables, app),
       players_(flow_.State()) {}
 
 RoomHost::~RoomHost() {
@@ -80,7 +80,7 @@ bool RoomHost::CreatePlayerList() {
 }
 
 bool RoomHost::ShowRoom(bool matchColumns) {
-  if (!view_.Hwnd() && !view_.Create(frame_.Hwnd())) return false;
+  if (!view_.Hwnd() && !view_.Create(frame_.Hwnd(), frame_.ClothingSets())) return false;
   if (!CreatePlayerList()) return false;
   players_.SetColumns(matchColumns ? flow::ColumnSet::kMatch : flow::ColumnSet::kOrdinary);
   players_.Rebuild();
@@ -133,6 +133,10 @@ void RoomHost::MarkCurrentRoom() {
 
 void RoomHost::UserChanged(uint32_t localId) {
   if (localId == flow::RoomState::kOwnLocalId) view_.RefreshTitle();
+  // A seated player's name, clothes or state show at his table.
+  if (const flow::RoomUser* user = flow_.State().Find(localId); user && user->seatedTable) {
+    view_.TableChanged(user->seatedTable);
+  }
   // A list transfer ends with UserListComplete, which builds the list once.
   if (!flow_.Listing()) players_.UserChanged(localId);
 }
@@ -145,6 +149,7 @@ void RoomHost::TableChanged(uint16_t tableNumber) {
 }
 
 void RoomHost::UserListComplete() {
+  flow_.ForgetSeatRequest();
   view_.Rebuild();
   players_.Rebuild();
 }
@@ -284,59 +289,31 @@ std::string RoomHost::RoomTitle() const {
   return title + Format("  (%u人)", static_cast<unsigned>(flow_.State().UserCount()));
 }
 
-// The table to join when the user has chosen none: one that waits for players, the
-// fullest first, so that a game starts soon; else the first free seat.
-static uint16_t TableToJoin(const flow::RoomState& state) {
-  uint16_t best = 0, firstFree = 0;
-  size_t bestTaken = 0;
-  for (uint16_t n = 1; n <= state.TableCount(); ++n) {
-    const flow::TableRecord* t = state.Table(n);
-    size_t taken = 0;
-    for (uint32_t id : t->seats) taken += id != 0;
-    if (taken == t->seats.size() || t->locked) continue;
-    if (!firstFree) firstFree = n;
-    if (!t->playing && taken > bestTaken) {
-      best = n;
-      bestTaken = taken;
-    }
-  }
-  return best ? best : firstFree;
+uint16_t RoomHost::RoomGameId() { return flow_.Current().gameId; }
+
+int RoomHost::RoomAppPlus() {
+  const std::optional<flow::RoomGame> game = Game(RoomGameId());
+  return game ? game->appPlus : 0;
 }
 
-void RoomHost::SitAt(uint16_t table) {
-  if (table == 0) table = TableToJoin(flow_.State());
-  const flow::TableRecord* record = flow_.State().Table(table);
-  if (!record) return;
-  for (size_t seat = 0; seat < record->seats.size(); ++seat) {
-    if (record->seats[seat] == 0) {
-      flow_.SeatAction(flow::SeatKind::kSitDown, table, static_cast<uint16_t>(seat), std::string());
-      return;
-    }
-  }
-  frame_.Ask("这张桌子已经坐满了!", "提示", MB_OK | MB_ICONINFORMATION);
+std::string RoomHost::GameName(uint16_t gameId) {
+  const std::optional<flow::RoomGame> game = Game(gameId);
+  return game ? game->name : std::string();
 }
 
-void RoomHost::WatchAt(uint16_t table) {
-  const flow::TableRecord* record = flow_.State().Table(table);
-  if (!record) return;
-  for (size_t seat = 0; seat < record->seats.size(); ++seat) {
-    if (record->seats[seat] != 0) {
-      flow_.SeatAction(flow::SeatKind::kWatch, table, static_cast<uint16_t>(seat), std::string());
-      return;
-    }
-  }
+bool RoomHost::SeatRequest(flow::SeatKind kind, uint16_t table, int seat, const std::string& password) {
+  if (seat < 0 || seat > 0xFF) return false;
+  return flow_.SeatAction(kind, table, static_cast<uint16_t>(seat), password);
 }
 
-void RoomHost::GetReady() {
-  const flow::RoomUser* own = flow_.State().Find(flow::RoomState::kOwnLocalId);
-  if (own && own->seatedTable) flow_.SeatAction(flow::SeatKind::kReady, own->seatedTable, own->seatedSeat, std::string());
-}
+void RoomHost::ShowInfo(const std::string& text) { frame_.Ask(text, "提示", MB_OK | MB_ICONINFORMATION); }
 
-void RoomHost::StandUp() {
-  const flow::RoomUser* own = flow_.State().Find(flow::RoomState::kOwnLocalId);
-  if (own && own->seatedTable) {
-    flow_.SeatAction(flow::SeatKind::kStandUp, own->seatedTable, own->seatedSeat, std::string());
-  }
-}
+}  // namespace ui
+
+namespace ui {
+
+// TEMPORARY until the player menu and the password dialog land.
+void RoomHost::OpenPlayerMenu(uint32_t localId, POINT) { Log(1, "player menu for " + std::to_string(localId)); }
+std::optional<std::string> RoomHost::AskTablePassword(uint16_t) { return std::nullopt; }
 
 }  // namespace ui

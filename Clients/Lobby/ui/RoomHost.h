@@ -16,7 +16,7 @@
 #include "PlayerListView.h"
 #include "RoomFlow.h"
 #include "RoomView.h"
-#include "TablePort.h"
+#include "TableStyles.h"
 
 namespace ui {
 
@@ -29,7 +29,7 @@ class RoomHost final : public flow::RoomUiPort,
                        public RoomViewHost,
                        private net::ClientSocketSink {
  public:
-  RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::TablePort& tables,
+  RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::win::TableStyles& tables,
            catalogue::RoomDirectory& rooms, catalogue::OnlineCounts& counts);
   ~RoomHost();
   RoomHost(const RoomHost&) = delete;
@@ -94,11 +94,21 @@ class RoomHost final : public flow::RoomUiPort,
   // RoomViewHost
   const flow::RoomState& RoomState() const override { return flow_.State(); }
   std::string RoomTitle() const override;
-  void SitAt(uint16_t table) override;
-  void WatchAt(uint16_t table) override;
-  void GetReady() override;
-  void StandUp() override;
-  void Replay() override { flow_.StartReplayViewer(); }
+  uint16_t RoomGameId() override;
+  int RoomAppPlus() override;
+  std::string GameName(uint16_t gameId) override;
+  bool SeatRequest(flow::SeatKind kind, uint16_t table, int seat, const std::string& password) override;
+  bool SeatRequestPending() override { return flow_.SeatRequestPending(); }
+  void SelectPlayer(uint32_t localId) override { players_.Select(localId); }
+  void OpenPlayerMenu(uint32_t localId, POINT screen) override;
+  std::optional<std::string> AskTablePassword(uint16_t table) override;
+  void ShowInfo(const std::string& text) override;
+  settings::SeatRules SeatRules() override { return ReadSeatRules(); }
+
+  // The table view's commands for the player menu and invitations.
+  void JoinPlayer(uint32_t localId) { view_.Tables().JoinPlayer(localId); }
+  void WatchPlayer(uint32_t localId) { view_.Tables().WatchPlayer(localId); }
+  void PointOut(uint16_t table, int seat) { view_.Tables().PointOut(table, seat); }
 
  private:
   // The browsing sockets' events.

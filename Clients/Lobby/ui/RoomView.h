@@ -1,7 +1,7 @@
-// The room in the centre of the main window: the room's name and count, the own user's
-// state, one line per table with its seats, and the buttons that sit down, watch, get
-// ready and stand up. It reads the room state and asks the room for seat changes through
-// its host; it decides nothing itself.
+// The room window in the centre of the main window: the room's tool bar, the tables
+// below it and a status line with the room's name, the own user's state and "找空位". It
+// reads the room state and asks the room for seat changes through its host; the tables
+// are TableView's.
 #pragma once
 
 #include <windows.h>
@@ -10,23 +10,15 @@
 #include <string>
 
 #include "RoomState.h"
+#include "TableView.h"
 #include "Window.h"
 
 namespace ui {
 
-class RoomViewHost {
+class RoomViewHost : public TableViewHost {
  public:
-  virtual const flow::RoomState& RoomState() const = 0;
-  // The title line: game, room and count.
+  // The status line: game, room and count.
   virtual std::string RoomTitle() const = 0;
-  // Sit down at (or watch) a table: the host picks the seat. Table 0 to sit: the host
-  // picks the table too.
-  virtual void SitAt(uint16_t table) = 0;
-  virtual void WatchAt(uint16_t table) = 0;
-  virtual void GetReady() = 0;
-  virtual void StandUp() = 0;
-  // "复盘": the game's client as the replay viewer.
-  virtual void Replay() = 0;
 
  protected:
   ~RoomViewHost() = default;
@@ -35,27 +27,27 @@ class RoomViewHost {
 class RoomView final : public Window {
  public:
   // Control ids, for the GUI tests among others.
-  enum : int { kTitle = 1301, kTables = 1302, kSit = 1303, kWatch = 1304, kReady = 114, kStand = 1306, kOwnState = 1307, kReplay = 32785 };
+  enum : int { kTitle = 1301, kFindSeat = 1303, kOwnState = 1307 };
 
-  explicit RoomView(RoomViewHost& host) : host_(host) {}
+  RoomView(RoomViewHost& host, room::win::TableStyles& styles, LobbyApp& app)
+      : host_(host), tables_(host, styles, app) {}
   ~RoomView() override;
-  bool Create(HWND parent);
+  bool Create(HWND parent, room::ClothingSetCache& sets);
 
   // The whole room again (entry, list complete).
   void Rebuild();
   void TableChanged(uint16_t number);
-  // The title and the own state line.
+  // The status line.
   void RefreshTitle();
+  TableView& Tables() { return tables_; }
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Layout();
-  std::string TableLine(const flow::TableRecord& table) const;
-  uint16_t SelectedTable() const;
 
   RoomViewHost& host_;
-  HWND title_ = nullptr, ownState_ = nullptr, tables_ = nullptr;
-  HWND sit_ = nullptr, watch_ = nullptr, ready_ = nullptr, stand_ = nullptr, replay_ = nullptr;
+  TableView tables_;
+  HWND title_ = nullptr, ownState_ = nullptr, findSeat_ = nullptr;
 };
 
 }  // namespace ui

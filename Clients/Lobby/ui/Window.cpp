@@ -39,6 +39,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
       {kWaitBandClass, CS_HREDRAW | CS_VREDRAW, 0},
       {kWebDialogClass, 0, COLOR_BTNFACE + 1},
       {kRoomViewClass, CS_HREDRAW | CS_VREDRAW, COLOR_BTNFACE + 1},
+      {kTableViewClass, 0, 0},  // paints every pixel itself
   };
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(128));
   for (const WindowClass& cls : classes) {

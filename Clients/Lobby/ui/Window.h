@@ -107,5 +107,6 @@ inline constexpr wchar_t kPictureClass[] = L"QorvixPicture";
 inline constexpr wchar_t kWaitBandClass[] = L"QorvixWaitBand";
 inline constexpr wchar_t kWebDialogClass[] = L"QorvixWebDialog";
 inline constexpr wchar_t kRoomViewClass[] = L"QorvixRoomView";
+inline constexpr wchar_t kTableViewClass[] = L"QorvixTableView";
 
 }  // namespace ui

@@ -481,6 +481,28 @@ TEST_F(RoomTest, SeatRequestsAreAnsweredOnceAndRefusalsShowTheirText) {
   EXPECT_TRUE(ports.Has("seat-answered"));
 }
 
+TEST_F(RoomTest, ASecondSeatRequestWaitsForTheFirstAnswerTenSecondsAtMost) {
+  EnterRoom();
+  ports.sent.clear();
+  auto requests = [&] {
+    size_t n = 0;
+    for (uint16_t code : ports.Codes()) n += code == 11113;
+    return n;
+  };
+  EXPECT_TRUE(flow.SeatAction(flow::SeatKind::kSitDown, 3, 0, ""));
+  EXPECT_FALSE(flow.SeatAction(flow::SeatKind::kSitDown, 3, 1, ""));  // a second click before the answer
+  EXPECT_EQ(requests(), 1u);
+  ports.now += flow::RoomFlow::kSeatAnswerWaitMs - 1;
+  EXPECT_FALSE(flow.SeatAction(flow::SeatKind::kSitDown, 3, 1, ""));
+  ports.now += 1;  // no answer in ten seconds: the block ends
+  EXPECT_TRUE(flow.SeatAction(flow::SeatKind::kSitDown, 3, 1, ""));
+  Feed(net::SeatResult{0});
+  EXPECT_TRUE(flow.SeatAction(flow::SeatKind::kReady, 3, 1, ""));
+  flow.ForgetSeatRequest();  // the view was rebuilt
+  EXPECT_TRUE(flow.SeatAction(flow::SeatKind::kStandUp, 3, 1, ""));
+  EXPECT_EQ(requests(), 4u);
+}
+
 TEST(RoomNotice, PrefixesChooseHowItShows) {
   struct Row {
     const char* notice;
