@@ -114,6 +114,18 @@ for exe in "$win64"/games/*/*.exe; do
   installed+=("$inter")
 done
 [ ${#installed[@]} -gt 0 ] || die "no stand-in game client in $win64/games (build them: cmake --build $win64 --target standin_games)"
+# "找空位" sits down at the seat it finds, so that the demo plays without aiming at a seat.
+mkdir -p "$program/LobbyClient"
+config=$program/LobbyClient/config.dat
+if [ ! -f "$config" ]; then
+  printf '[Settings]\r\nFindAutoSit=1\r\n' >"$config"
+elif ! grep -q '^FindAutoSit=' "$config"; then
+  if grep -q '^\[Settings\]' "$config"; then
+    sed -i 's/^\[Settings\]\r\?$/&\nFindAutoSit=1\r/' "$config"
+  else
+    printf '[Settings]\r\nFindAutoSit=1\r\n' >>"$config"
+  fi
+fi
 # The sample table plug-in draws 中国象棋's tables (a game with its own plug-in).
 for plugin in "$win64"/plugins/xq/xq.dll; do
   [ -f "$plugin" ] && cp -f "$plugin" "$program/xq/xq.dll"

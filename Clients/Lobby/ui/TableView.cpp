@@ -167,7 +167,7 @@ void TableView::PaintTables(HDC dc, const RECT& area) {
   const int h = layout_.cell.height;
   const int firstRow = (area.top + scroll_.y) / h, lastRow = (area.bottom - 1 + scroll_.y) / h;
   const int firstColumn = (area.left + scroll_.x) / layout_.cellWidth;
-  const int lastColumn = std::min((area.right - 1 + scroll_.x) / layout_.cellWidth, layout_.columns - 1);
+  const int lastColumn = std::min<int>((area.right - 1 + scroll_.x) / layout_.cellWidth, layout_.columns - 1);
   const room::Point offset{-scroll_.x, -scroll_.y};
   for (int row = std::max(firstRow, 0); row <= lastRow; ++row) {
     for (int column = std::max(firstColumn, 0); column <= lastColumn; ++column) {

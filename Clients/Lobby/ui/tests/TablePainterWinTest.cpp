@@ -95,6 +95,8 @@ uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | G
 class PaintedRoom : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Not smoothed, so that the names' colours show exactly.
+    font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, L"Tahoma");
     room::TableStyleRequest request;
     request.gameId = 1;
     request.number = 1;
@@ -104,7 +106,7 @@ class PaintedRoom : public ::testing::Test {
     ASSERT_TRUE(sets.LoadDefaults());
     state.Reset(4, 1, 1, 3);
     painter.SetRoomGame(1, [](uint16_t) { return std::string("象棋"); });
-    painter.SetArt(&ready, &lock, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    painter.SetArt(&ready, &lock, font);
     style = painter.StyleOf(*state.Table(1));
     ASSERT_NE(style, nullptr);
     area = painter.AreaOf(*state.Table(1));
@@ -136,6 +138,9 @@ class PaintedRoom : public ::testing::Test {
     return false;
   }
 
+  void TearDown() override { DeleteObject(font); }
+
+  HFONT font = nullptr;
   room::win::TableStyles styles{DistDir(), nullptr};
   room::win::ProfileSettings settings;
   room::win::GdiPlusPictureLoader loader;
