@@ -496,7 +496,25 @@ class GameRole final : public HandlerRole {
 
   // A user at the table got ready: the game starts when everyone is, else the generated
   // users there follow, one after the other.
+  // A user who gets ready is not left waiting alone: generated users standing about in
+  // the room take the table's free seats (and get ready in their turn below).
+  void FillTable(GameRoom& room, uint16_t table) {
+    const Table* t = room.GetTable(table);
+    if (!t || t->playing) return;
+    for (uint16_t seat = 0; seat < t->seats.size(); ++seat) {
+      if (!room.GetTable(table)->seats[seat].empty()) continue;
+      for (const Member& m : room.Members()) {
+        if (m.Real() || m.info.state != kStateInRoom) continue;
+        const std::string account = m.info.account.Str();
+        if (room.Sit(account, table, seat, room.Setup().password) != kSeatOk) continue;
+        AnnounceState(room, *room.Find(account));
+        break;
+      }
+    }
+  }
+
   void TableReady(GameRoom& room, uint16_t table) {
+    FillTable(room, table);
     if (room.ReadyToStart(table)) return StartGame(room, table);
     int64_t delay = 0;
     for (const Member* m : room.Seated(table)) {
