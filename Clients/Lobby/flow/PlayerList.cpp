@@ -118,7 +118,8 @@ int MemberIcon(const RoomUser& user) {
   return 2;
 }
 
-int StateIcon(const RoomUser& user) { return std::min<int>(user.info.state, 6) + 2; }
+// A state the list does not know shows as "in the room".
+int StateIcon(const RoomUser& user) { return (user.info.state <= 6 ? user.info.state : 0) + 2; }
 
 std::string ResultsText(const net::UserInfo& i) {
   const uint64_t games = uint64_t{i.wins} + i.losses + i.draws;

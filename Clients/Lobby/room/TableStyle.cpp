@@ -159,6 +159,8 @@ std::string TableLibraryPath(const std::string& programDir, const std::string& i
 
 int LoadSeatCount(int32_t sitnumber) { return sitnumber == 2 ? 2 : 4; }
 
+bool SeatCountUsable(int32_t sitnumber) { return sitnumber == -1 || (sitnumber >= 1 && sitnumber <= 16); }
+
 uint16_t GameSeatCount(int32_t sitnumber) {
   return sitnumber > 0 && sitnumber <= 0xFFFF ? static_cast<uint16_t>(sitnumber) : 4;
 }

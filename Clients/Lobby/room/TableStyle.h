@@ -71,6 +71,9 @@ std::string TableLibraryPath(const std::string& programDir, const std::string& i
 int LoadSeatCount(int32_t sitnumber);
 // The game seat count of a style: the sitnumber when positive, else 4.
 uint16_t GameSeatCount(int32_t sitnumber);
+// A game's sitnumber the table view can draw: 1 to 16, or -1 (four seats). Any other
+// counts as a missing table file.
+bool SeatCountUsable(int32_t sitnumber);
 
 // Reads a table library in the order of Part 4.3's table; true when the style is usable.
 // On failure the style holds nothing read (area 100 by 100) and `error` says why.

@@ -96,6 +96,11 @@ TEST_F(PlayerListRoom, CellsIconsAndTheExport) {
   EXPECT_EQ(flow::MemberIcon(*state.FindAccount("boss")), 1);
   EXPECT_EQ(flow::MemberIcon(*state.FindAccount("amy")), 2);
   EXPECT_EQ(flow::StateIcon(vip), 2);
+  flow::RoomUser odd = vip;
+  for (uint16_t s : {6, 7, 0xFFFF}) {
+    odd.info.state = s;
+    EXPECT_EQ(flow::StateIcon(odd), s == 6 ? 8 : 2) << s;
+  }
   EXPECT_EQ(flow::PlayerColumns(flow::ColumnSet::kOrdinary).size(), 17u);
   EXPECT_EQ(flow::PlayerColumns(flow::ColumnSet::kMatch).size(), 11u);
   const std::vector<uint32_t> two{state.FindAccount("me")->localId, state.FindAccount("amy")->localId};

@@ -323,6 +323,8 @@ TEST(TableStyleNames, LibraryPathAndSeatCounts) {
   EXPECT_EQ(GameSeatCount(2), 2);
   EXPECT_EQ(GameSeatCount(-1), 4);
   EXPECT_EQ(GameSeatCount(0), 4);
+  for (int32_t n : {-1, 1, 6, 16}) EXPECT_TRUE(SeatCountUsable(n)) << n;
+  for (int32_t n : {-2, 0, 17, 0x7FFFFFFF}) EXPECT_FALSE(SeatCountUsable(n)) << n;
 }
 
 }  // namespace

@@ -211,6 +211,9 @@ TEST(TableLibraries, FourSeatsFromTableDllForOtherSeatCounts) {
   styles.ReleaseStyles();
   EXPECT_EQ(styles.Find(1, 1), nullptr);
   EXPECT_EQ(styles.SeatCount(1, 1), 0);
+  // A game of more seats than any table can show has no table file to draw with.
+  EXPECT_FALSE(styles.LoadStyle(Request(8, 1, "big", 0, 17)));
+  EXPECT_TRUE(log.Has("outside 1 to 16")) << log.All();
 }
 
 TEST(TableLibraries, MissingOrDamagedLibraryFails) {

@@ -158,6 +158,11 @@ void TableStyles::Log(const std::string& line) const {
 bool TableStyles::LoadStyle(const TableStyleRequest& request) {
   const Key key{request.gameId, request.number};
   if (styles_.count(key)) return true;
+  if (!SeatCountUsable(request.sitnumber)) {
+    Log(Describe(request) + "cannot be loaded: the game's seat count " + std::to_string(request.sitnumber) +
+        " is outside 1 to 16, a missing table file");
+    return false;
+  }
   auto entry = std::make_unique<Entry>();
   entry->plugin = request.appPlus != 0;
   entry->style.tableKind = request.number;
