@@ -12,6 +12,7 @@
 #define IDD_WAIT 105
 #define IDD_LOGIN 130
 #define IDD_CONNECTION 140
+#define IDD_TABLE_PASSWORD 150
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -37,6 +38,10 @@
 #define IDC_PROXY_TEST 1407
 #define IDC_PROXY_TARGET 1408
 #define IDC_PROXY_RESULT 1409
+
+// The table password dialog's controls.
+#define IDC_TABLE_PASSWORD_PROMPT 1501
+#define IDC_TABLE_PASSWORD 1502
 
 // The main tool bar: command number = string number.
 #define ID_TOOL_LOGIN 129

@@ -1,5 +1,5 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box and the login dialog, driven in-process.
+// the waiting box, the login dialog, the table password dialog, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CrashReport.h"
 #include "LoginDialog.h"
 #include "Messages.h"
+#include "PasswordDialog.h"
 #include "Text.h"
 #include "WaitDialog.h"
 #include "Window.h"
@@ -316,6 +318,49 @@ TEST(LoginDialog, DeleteAsksThenEmptyAccountIsRefused) {
   EXPECT_EQ(question, "确定要把帐号 alice 从列表里删除吗?");
   EXPECT_EQ(deleted, std::vector<std::string>{"alice"});
   EXPECT_EQ(refusal, "帐号不能为空!");
+}
+
+// ---------------------------------------------------------------- table password
+
+HWND PasswordWindow() { return FindWindowW(L"#32770", Wide("桌子密码").c_str()); }
+
+TEST(TablePassword, TypedTextWithinTheSeatRequestsField) {
+  Owner owner;
+  std::string prompt, shown;
+  bool secret = false;
+  DialogScript script({[&] {
+    HWND dialog = PasswordWindow();
+    if (!dialog) return false;
+    prompt = GetText(GetDlgItem(dialog, IDC_TABLE_PASSWORD_PROMPT));
+    HWND edit = GetDlgItem(dialog, IDC_TABLE_PASSWORD);
+    secret = (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) != 0;
+    // 12 Chinese characters are 24 bytes; the field holds 21: ten characters stay.
+    SetText(edit, "密码密码密码密码密码密码");
+    shown = GetText(edit);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  const std::optional<std::string> password = AskTablePassword(owner.Hwnd(), 12);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(secret);
+  EXPECT_NE(prompt.find("12"), std::string::npos) << prompt;
+  EXPECT_EQ(MaxTablePasswordBytes(), 21u);
+  EXPECT_EQ(shown, "密码密码密码密码密码");
+  ASSERT_TRUE(password.has_value());
+  EXPECT_EQ(*password, "密码密码密码密码密码");
+}
+
+TEST(TablePassword, CancelGivesNothing) {
+  Owner owner;
+  DialogScript script({[&] {
+    HWND dialog = PasswordWindow();
+    if (!dialog) return false;
+    SetText(GetDlgItem(dialog, IDC_TABLE_PASSWORD), "abc");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }});
+  EXPECT_FALSE(AskTablePassword(owner.Hwnd(), 3).has_value());
+  EXPECT_TRUE(script.Finished());
 }
 
 }  // namespace
