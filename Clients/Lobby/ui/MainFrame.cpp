@@ -145,6 +145,11 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kOpenMenuMessage:
       commandBar_.OpenMenu(static_cast<int>(wParam));
       return 0;
+    case WM_INITMENUPOPUP:
+      // The window menu's popups: the player list can be exported while in a room.
+      EnableMenuItem(reinterpret_cast<HMENU>(wParam), ID_EXPORT_USERLIST,
+                     MF_BYCOMMAND | (room_->Flow().InRoom() ? MF_ENABLED : MF_GRAYED));
+      return 0;
     case WM_SYSCOMMAND:
       // Alt with a letter opens the command bar's popup of that mnemonic.
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam && commandBar_.OpenByMnemonic(static_cast<wchar_t>(lParam))) {
@@ -303,6 +308,9 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
       return;
     case ID_CONNECTION_SETTINGS:
       EditConnectionSettings(Hwnd(), app_, catalogue_.loginServers);
+      return;
+    case ID_EXPORT_USERLIST:
+      room_->ExportUserList();
       return;
     default:
       break;

@@ -10,6 +10,7 @@
 #include "ProfileFile.h"
 #include "Shell.h"
 #include "Text.h"
+#include "UserListExport.h"
 #include "WebView.h"
 #include "resource.h"
 
@@ -337,6 +338,14 @@ void RoomHost::StandUp() {
   if (own && own->seatedTable) {
     flow_.SeatAction(flow::SeatKind::kStandUp, own->seatedTable, own->seatedSeat, std::string());
   }
+}
+
+// ---------------------------------------------------------------- the user list
+
+void RoomHost::ExportUserList() {
+  if (!flow_.InRoom()) return;
+  const std::string text = flow::UserListText(flow_.State(), players_.Rows());
+  if (SaveUserListAs(frame_.Hwnd(), ProgramDir(), text)) Log(1, "user list exported");
 }
 
 }  // namespace ui

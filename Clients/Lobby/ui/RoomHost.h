@@ -36,6 +36,8 @@ class RoomHost final : public flow::RoomUiPort,
   RoomHost& operator=(const RoomHost&) = delete;
 
   flow::RoomFlow& Flow() { return flow_; }
+  // The main window's "导出玩家列表": the list as shown, where the user chooses.
+  void ExportUserList();
   // A notification from the main window's WM_NOTIFY; true when it was the room's.
   bool OnNotify(const NMHDR* header, LRESULT* result) { return players_.OnNotify(header, result); }
 

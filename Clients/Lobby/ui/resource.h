@@ -60,6 +60,7 @@
 
 // The window menu's own commands.
 #define ID_CONNECTION_SETTINGS 32800
+#define ID_EXPORT_USERLIST 32801
 
 // The framework's commands of the window menu.
 #define ID_APP_ABOUT 0xE140

@@ -1,5 +1,6 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box, the login dialog, the table password dialog, driven in-process.
+// the waiting box, the login dialog, the table password dialog and the user
+// list's files, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "Messages.h"
 #include "PasswordDialog.h"
 #include "Text.h"
+#include "UserListExport.h"
 #include "WaitDialog.h"
 #include "Window.h"
 #include "resource.h"
@@ -361,6 +364,73 @@ TEST(TablePassword, CancelGivesNothing) {
   }});
   EXPECT_FALSE(AskTablePassword(owner.Hwnd(), 3).has_value());
   EXPECT_TRUE(script.Finished());
+}
+
+// ---------------------------------------------------------------- user list files
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class UserListFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / Wide("qorvix-玩家列表");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    programDir_ = Gbk(dir_.wstring()) + "\\";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path File(const std::string& name) const { return dir_ / Wide(name); }
+
+  fs::path dir_;
+  std::string programDir_;
+  const std::string text_ = "帐号,积分,赢,输,和,银子\n张三,5,1,2,3,100\n";
+};
+
+TEST_F(UserListFiles, SnapshotsTakeTheNextFreeNameAndNeverOverwrite) {
+  const SYSTEMTIME time = {2024, 3, 0, 5, 7, 8, 9, 0};
+  std::ofstream(File("userlist_2024_3_5_789_3.txt"), std::ios::binary) << "keep";
+  const std::string expected[] = {"userlist_2024_3_5_789.txt", "userlist_2024_3_5_789_2.txt",
+                                  "userlist_2024_3_5_789_4.txt"};
+  for (const std::string& name : expected) {
+    EXPECT_EQ(WriteUserListSnapshot(programDir_, text_, time), programDir_ + name);
+    EXPECT_EQ(ReadAll(File(name)), text_) << name << ": the GBK bytes as given";
+  }
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), "keep");
+
+  DWORD error = 0;
+  EXPECT_FALSE(WriteTextFile(File("userlist_2024_3_5_789_3.txt").wstring(), text_, false, &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), "keep");
+  EXPECT_TRUE(WriteTextFile(File("userlist_2024_3_5_789_3.txt").wstring(), text_, true, &error));
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), text_);
+
+  // A folder that does not exist: nothing is written, no name is returned.
+  EXPECT_EQ(WriteUserListSnapshot(programDir_ + "missing\\", text_, time), "");
+}
+
+TEST_F(UserListFiles, SaveDialogProposesTheProgramFolderAndTheDefaultName) {
+  Owner owner;
+  DialogScript script({[&] {
+    HWND dialog = FindWindowW(L"#32770", Wide("导出玩家列表").c_str());
+    if (!dialog) return false;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  EXPECT_TRUE(SaveUserListAs(owner.Hwnd(), programDir_, text_));
+  EXPECT_TRUE(script.Finished());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(Gbk(entry.path().filename().wstring()));
+    EXPECT_EQ(ReadAll(entry.path()), text_);
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("userlist_", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".txt") << names[0];
 }
 
 }  // namespace
