@@ -105,6 +105,9 @@ class RoomFlow {
   // Seating (the table view and the player list).
   void SeatAction(SeatKind kind, uint16_t table, uint16_t seat, const std::string& password);
   void InvitePlayer(uint32_t localId);
+  // The user made a player his friend or unwelcome, or neither (the player menu): the
+  // player's record says so until an update reads the relation from the port again.
+  void SetRelation(uint32_t localId, int relation);
   // The room view's "复盘": the game's client with "-r".
   void StartReplayViewer();
   // Automatic matching is running (set by the matching dialog).

@@ -125,6 +125,10 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     room_->Flow().ShowQueuedBoxes();
     return 0;
   }
+  if (message == kShowInvitation) {
+    room_->ShowInvitation(static_cast<uint32_t>(wParam));
+    return 0;
+  }
   if (message == kOpenLoginDialog) {
     OpenLoginDialog(wParam != 0);
     return 0;

@@ -3,6 +3,8 @@
 
 // Icon and window menu of the main frame.
 #define IDR_MAINFRAME 128
+// The player menu: one popup, "_RoomMenu".
+#define IDR_ROOM_MENU 217
 // Bitmaps: the main tool bar's eight 48-pixel images, the user card's picture before login.
 #define IDB_MAIN_TOOLBAR 355
 #define IDB_USER_CARD 370
@@ -57,6 +59,20 @@
 #define ID_ROOM_AUTOMATCH 32784
 #define ID_ROOM_REPLAY 32785
 #define ID_ROOM_RANKINGS 32787
+
+// The player menu's commands (the same numbers as flow::PlayerMenuCommand).
+#define ID_PLAYER_CALL 32790
+#define ID_PLAYER_INVITE 32791
+#define ID_PLAYER_PRIVATE_CHAT 32835
+#define ID_PLAYER_WATCH 32836
+#define ID_PLAYER_FRIEND 32838
+#define ID_PLAYER_UNWELCOME 32839
+#define ID_PLAYER_NAME 32841
+#define ID_PLAYER_MONEY 32843
+#define ID_PLAYER_RESULTS 32849
+#define ID_PLAYER_DISCONNECTS 32904
+#define ID_PLAYER_JOIN 32907
+#define ID_PLAYER_STATE 32916
 
 // The window menu's own commands.
 #define ID_CONNECTION_SETTINGS 32800

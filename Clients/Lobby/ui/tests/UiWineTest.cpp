@@ -1,6 +1,6 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box, the login dialog, the table password dialog and the user
-// list's files, driven in-process.
+// the waiting box, the login dialog, the player menu, the table password dialog and the
+// user list's files, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +17,7 @@
 #include "LoginDialog.h"
 #include "Messages.h"
 #include "PasswordDialog.h"
+#include "PlayerMenuPopup.h"
 #include "Text.h"
 #include "UserListExport.h"
 #include "WaitDialog.h"
@@ -321,6 +322,80 @@ TEST(LoginDialog, DeleteAsksThenEmptyAccountIsRefused) {
   EXPECT_EQ(question, "确定要把帐号 alice 从列表里删除吗?");
   EXPECT_EQ(deleted, std::vector<std::string>{"alice"});
   EXPECT_EQ(refusal, "帐号不能为空!");
+}
+
+// ---------------------------------------------------------------- player menu
+
+flow::RoomUser MenuUser(uint32_t localId, uint16_t state, uint16_t table, int relation) {
+  flow::RoomUser u;
+  u.localId = localId;
+  u.info.account.Set("a&b");
+  u.info.nickname.Set("小明");
+  u.info.state = state;
+  u.info.tableNumber = table;
+  u.relation = relation;
+  return u;
+}
+
+// The popup as a line: each item's command with "*" ticked, "~" grayed, "!" default;
+// "|" a separator.
+std::string Layout(HMENU popup) {
+  std::string line;
+  const UINT defaultCommand = GetMenuDefaultItem(popup, FALSE, 0);
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID;
+    if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info)) return "unreadable";
+    if (!line.empty()) line += ' ';
+    if (info.fType & MFT_SEPARATOR) {
+      line += '|';
+      continue;
+    }
+    line += std::to_string(info.wID);
+    if (info.fState & MFS_CHECKED) line += '*';
+    if (info.fState & MFS_GRAYED) line += '~';
+    if (info.wID == defaultCommand) line += '!';
+  }
+  return line;
+}
+
+std::wstring ItemText(HMENU popup, UINT command) {
+  wchar_t text[256] = {};
+  GetMenuStringW(popup, command, text, 256, MF_BYCOMMAND);
+  return text;
+}
+
+TEST(PlayerMenuPopup, ResourceShapedByTheMenuRules) {
+  const flow::RoomUser own = MenuUser(flow::RoomState::kOwnLocalId, 1, 3, flow::kRelationSelf);
+  const struct {
+    flow::RoomUser other;
+    bool fromTableView;
+    const char* layout;
+  } rows[] = {
+      {MenuUser(7, 1, 4, flow::kRelationFriend), false,
+       "32841 32843 32849 32904 32916 | 32790 32835 | 32838* 32839 | 32791 32907!"},
+      {MenuUser(7, 5, 3, flow::kRelationUnwelcome), true,
+       "32841 32843 32849 32904 | 32790 32835 | 32838 32839* | 32791~ 32907~"},
+      {MenuUser(7, 2, 3, flow::kRelationNone), false, "32841 32843 32849 32904 32916 | 32790 | 32838 32839 | 32836!"},
+      // The user's own menu from the table view: the information lines, no separator left.
+      {MenuUser(flow::RoomState::kOwnLocalId, 0, 0, flow::kRelationSelf), true, "32841 32843 32849 32904"},
+  };
+  for (const auto& r : rows) {
+    const flow::PlayerMenu shape = flow::BuildPlayerMenu(r.other.localId == own.localId ? r.other : own, r.other,
+                                                         r.fromTableView);
+    Menu menu = LoadPlayerMenu(GetModuleHandleW(nullptr), shape);
+    ASSERT_TRUE(menu);
+    HMENU popup = GetSubMenu(menu.Get(), 0);
+    EXPECT_EQ(Layout(popup), r.layout);
+    for (const flow::PlayerMenuItem& item : shape.items) {
+      EXPECT_EQ(ItemText(popup, item.command), MenuText(item.text)) << item.command;
+    }
+  }
+  // Texts from outside show as they are: "&" is no mnemonic.
+  const flow::PlayerMenu shape = flow::BuildPlayerMenu(own, MenuUser(7, 0, 0, flow::kRelationNone), false);
+  Menu menu = LoadPlayerMenu(GetModuleHandleW(nullptr), shape);
+  EXPECT_EQ(ItemText(GetSubMenu(menu.Get(), 0), ID_PLAYER_NAME), Wide("a&&b[小明] 普通玩家 女"));
 }
 
 // ---------------------------------------------------------------- table password
