@@ -459,7 +459,7 @@ void RoomHost::ExportUserList() {
   if (SaveUserListAs(frame_.Hwnd(), ProgramDir(), text)) Log(1, "user list exported");
 }
 
-// ---------------------------------------------------------------- the table view's part
+// ---------------------------------------------------------------- the table view's requests
 // Simple forms until the table view brings its own: the first free seat, no ring.
 
 std::optional<std::string> RoomHost::TablePassword(uint16_t table) {
