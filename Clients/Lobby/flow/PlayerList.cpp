@@ -176,11 +176,41 @@ std::string UserListText(const RoomState& state, const std::vector<uint32_t>& id
     const RoomUser* u = state.Find(id);
     if (!u) continue;
     const net::UserInfo& i = u->info;
-    out += net::FormatText("%s,%" PRId64 ",%u,%u,%u,%" PRId64 "\n", i.account.Str().c_str(), i.score,
+    out += net::FormatText("%s,%" PRId64 ",%u,%u,%u,%" PRId64 "\n", CsvField(i.account.View()).c_str(), i.score,
                            static_cast<unsigned>(i.wins), static_cast<unsigned>(i.losses),
                            static_cast<unsigned>(i.draws), i.money);
   }
   return out;
+}
+
+std::string CsvField(std::string_view text) {
+  const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string UserListFileName(const std::string& programDir, int year, int month, int day, int hour, int minute,
+                             int second) {
+  return net::FormatText("%suserlist_%d_%d_%d_%d%d%d.txt", programDir.c_str(), year, month, day, hour, minute, second);
+}
+
+std::string FreeFileName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(name)) return name;
+  constexpr std::string_view kSuffix = ".txt";
+  const bool hasSuffix =
+      name.size() >= kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+  const std::string stem = hasSuffix ? name.substr(0, name.size() - kSuffix.size()) : name;
+  const std::string suffix = hasSuffix ? std::string(kSuffix) : std::string();
+  for (int n = 2; n <= kMaxNameTries; ++n) {
+    std::string candidate = stem + "_" + std::to_string(n) + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace flow

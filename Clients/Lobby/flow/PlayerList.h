@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RoomState.h"
@@ -67,7 +69,23 @@ class PlayerOrder {
   bool descending_ = false;
 };
 
-// The user list as exported: "帐号,积分,赢,输,和,银子\n" and a line per player.
+// The user list as exported: "帐号,积分,赢,输,和,银子\n" and a line per player. The
+// account is the one text from outside: it goes through CsvField.
 std::string UserListText(const RoomState& state, const std::vector<uint32_t>& ids);
+
+// A text field of a comma-separated line that a spreadsheet reads back as the same text:
+// quoted (its quotes doubled) when it holds a comma, a quote, CR or LF, or starts with
+// "=", "+", "-" or "@" (which would make a formula of it). None of these bytes can be a
+// GBK trail byte, so the scan goes byte by byte.
+std::string CsvField(std::string_view text);
+
+// "<programDir>userlist_<y>_<mo>_<d>_<h><mi><s>.txt", numbers without leading zeros.
+std::string UserListFileName(const std::string& programDir, int year, int month, int day, int hour, int minute,
+                             int second);
+// name when taken(name) is false, else the first of name with "_2", "_3", ... before its
+// ".txt" (at its end when it has none) that is not taken; empty when all of the first
+// kMaxNameTries are.
+inline constexpr int kMaxNameTries = 1000;
+std::string FreeFileName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 }  // namespace flow

@@ -1118,6 +1118,11 @@ void RoomFlow::InvitePlayer(uint32_t localId) {
   if (link) SendRecord(*link, invitation);
 }
 
+void RoomFlow::SetRelation(uint32_t localId, int relation) {
+  RoomUser* user = state_.Find(localId);
+  if (user && localId != RoomState::kOwnLocalId) user->relation = relation;
+}
+
 void RoomFlow::StartGameClient(const RoomGame& game, const RoomServer& server, const std::string& commandLine) {
   if (ports_.environment.ProgramRunning()) {
     Log(1, "the game client started last is still running: launch ignored");

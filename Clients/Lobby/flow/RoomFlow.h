@@ -110,6 +110,9 @@ class RoomFlow {
   // The table view was rebuilt: nothing waits any more.
   void ForgetSeatRequest() { seatPending_ = false; }
   void InvitePlayer(uint32_t localId);
+  // The user made a player his friend or unwelcome, or neither (the player menu): the
+  // player's record says so until an update reads the relation from the port again.
+  void SetRelation(uint32_t localId, int relation);
   // The room view's "复盘": the game's client with "-r".
   void StartReplayViewer();
   // Automatic matching is running (set by the matching dialog).

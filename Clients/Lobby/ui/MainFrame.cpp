@@ -125,6 +125,10 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     room_->Flow().ShowQueuedBoxes();
     return 0;
   }
+  if (message == kShowInvitation) {
+    room_->ShowInvitation(static_cast<uint32_t>(wParam));
+    return 0;
+  }
   if (message == kOpenLoginDialog) {
     OpenLoginDialog(wParam != 0);
     return 0;
@@ -144,6 +148,11 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kOpenMenuMessage:
       commandBar_.OpenMenu(static_cast<int>(wParam));
+      return 0;
+    case WM_INITMENUPOPUP:
+      // The window menu's popups: the player list can be exported while in a room.
+      EnableMenuItem(reinterpret_cast<HMENU>(wParam), ID_EXPORT_USERLIST,
+                     MF_BYCOMMAND | (room_->Flow().InRoom() ? MF_ENABLED : MF_GRAYED));
       return 0;
     case WM_SYSCOMMAND:
       // Alt with a letter opens the command bar's popup of that mnemonic.
@@ -312,6 +321,9 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
       return;
     case ID_ROOM_AUTOMATCH:
       NotAvailableYet("防作弊自动配对");
+      return;
+    case ID_EXPORT_USERLIST:
+      room_->ExportUserList();
       return;
     default:
       break;

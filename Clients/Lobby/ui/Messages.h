@@ -21,6 +21,9 @@ constexpr UINT kOpenLoginDialog = (WM_USER + 504);  // 1528
 constexpr UINT kOpenMenuMessage = (WM_APP + 1);
 // Show the boxes the login queued during a socket event (LoginFlow::ShowQueuedBoxes).
 constexpr UINT kShowQueuedBoxes = (WM_APP + 2);
+// Ask about an invitation that arrived during a socket event (wParam: the inviter's
+// local id in the room).
+constexpr UINT kShowInvitation = (WM_APP + 3);
 
 // Timers of the main frame.
 constexpr UINT_PTR kSecondTimer = 1000;     // every second: the time-out of a login step

@@ -88,10 +88,10 @@ void PlayerListView::UserRemoved(uint32_t localId) {
 void PlayerListView::Select(uint32_t localId) {
   const auto it = std::find(rows_.begin(), rows_.end(), localId);
   if (!list_ || it == rows_.end()) return;
-  const int row = static_cast<int>(it - rows_.begin());
-  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  ListView_SetItemState(list_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  ListView_EnsureVisible(list_, row, FALSE);
+  const int index = static_cast<int>(it - rows_.begin());
+  ListView_SetItemState(list_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_EnsureVisible(list_, index, FALSE);
+  SetFocus(list_);
 }
 
 bool PlayerListView::OnNotify(const NMHDR* header, LRESULT* result) {
@@ -103,6 +103,9 @@ bool PlayerListView::OnNotify(const NMHDR* header, LRESULT* result) {
       return true;
     case NM_CUSTOMDRAW:
       *result = OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
+      return true;
+    case NM_RCLICK:
+      OnRightClick(reinterpret_cast<const NMITEMACTIVATE*>(header));
       return true;
     case LVN_COLUMNCLICK: {
       const auto* click = reinterpret_cast<const NMLISTVIEW*>(header);
@@ -116,6 +119,16 @@ bool PlayerListView::OnNotify(const NMHDR* header, LRESULT* result) {
     default:
       return true;
   }
+}
+
+void PlayerListView::OnRightClick(const NMITEMACTIVATE* click) {
+  if (click->iItem < 0 || static_cast<size_t>(click->iItem) >= rows_.size()) return;
+  const uint32_t localId = rows_[static_cast<size_t>(click->iItem)];
+  Select(localId);
+  POINT screen = click->ptAction;
+  ClientToScreen(list_, &screen);
+  // The menu runs its own loop: the rows may change under it, so only the id goes on.
+  if (menuRequest_) menuRequest_(localId, screen);
 }
 
 void PlayerListView::OnGetDisplayInfo(NMLVDISPINFOW* info) {

@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "PlayerList.h"
@@ -32,8 +34,10 @@ class PlayerListView {
   // One user added or changed (the list resorts), or gone.
   void UserChanged(uint32_t localId);
   void UserRemoved(uint32_t localId);
-  // Scrolls the player's row into view, selects and focuses it.
+  // Scrolls the user's row into view, selects it and gives the list the focus.
   void Select(uint32_t localId);
+  // A right click on a row selects it and asks for the player menu at a screen point.
+  void SetMenuRequest(std::function<void(uint32_t localId, POINT screen)> request) { menuRequest_ = std::move(request); }
   // A notification of the list (from its parent's WM_NOTIFY); true when it was the list's.
   bool OnNotify(const NMHDR* header, LRESULT* result);
   const std::vector<uint32_t>& Rows() const { return rows_; }
@@ -41,6 +45,7 @@ class PlayerListView {
  private:
   void Resort();
   void OnGetDisplayInfo(NMLVDISPINFOW* info);
+  void OnRightClick(const NMITEMACTIVATE* click);
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw);
 
   const flow::RoomState& state_;
@@ -50,6 +55,7 @@ class PlayerListView {
   flow::PlayerOrder order_;
   std::vector<uint32_t> rows_;  // local ids in display order
   std::wstring text_;           // the cell text handed out last (valid until the next request)
+  std::function<void(uint32_t, POINT)> menuRequest_;
 };
 
 }  // namespace ui

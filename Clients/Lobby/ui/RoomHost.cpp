@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "AccountNames.h"
 #include "GameListModel.h"
 #include "GameListView.h"
 #include "LobbyApp.h"
 #include "LoginFlow.h"
 #include "MainFrame.h"
+#include "Messages.h"
+#include "PasswordDialog.h"
+#include "PlayerMenuPopup.h"
 #include "ProfileFile.h"
 #include "Shell.h"
 #include "Text.h"
+#include "UserListExport.h"
 #include "WebView.h"
 #include "resource.h"
 
@@ -29,7 +34,9 @@ RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connec
       app_(app),
       flow_({connections, *this, *this, *this, tables, rooms, counts}),
       view_(*this, tables, app),
-      players_(flow_.State()) {}
+      players_(flow_.State()) {
+  players_.SetMenuRequest([this](uint32_t localId, POINT screen) { OpenPlayerMenu(localId, screen, false); });
+}
 
 RoomHost::~RoomHost() {
   if (lastProgram_) CloseHandle(lastProgram_);
@@ -155,8 +162,8 @@ void RoomHost::UserListComplete() {
 }
 
 void RoomHost::InvitationReceived(uint32_t localId) {
-  const flow::RoomUser* user = flow_.State().Find(localId);
-  if (user) Log(1, "invitation from " + user->info.account.Str());
+  // Called inside the packet handler: the question waits until the handler has returned.
+  PostMainMessage(kShowInvitation, localId, 0);
 }
 
 void RoomHost::ChatSystemLine(const std::string& text) { Log(1, "chat: " + text); }
@@ -200,9 +207,10 @@ void RoomHost::WriteLastRoom(const std::string& inter, uint16_t serverId, uint16
   settings::OpenLobbySettings(app_.ProgramDir()).WriteLastRoom(inter, serverId, roomNumber);
 }
 
-// Friends and unwelcome players are remembered with the private chat; until then nobody
-// is either.
-int RoomHost::Relation(const std::string&) { return flow::kRelationNone; }
+int RoomHost::Relation(const std::string& account) {
+  const auto it = relations_.find(net::AccountKey(account));
+  return it == relations_.end() ? flow::kRelationNone : it->second;
+}
 
 std::optional<std::string> RoomHost::PreloadClothing(uint16_t number) { return frame_.ClothingSets().Preload(number); }
 
@@ -312,8 +320,122 @@ void RoomHost::ShowInfo(const std::string& text) { frame_.Ask(text, "提示", MB
 
 namespace ui {
 
-// TEMPORARY until the player menu and the password dialog land.
-void RoomHost::OpenPlayerMenu(uint32_t localId, POINT) { Log(1, "player menu for " + std::to_string(localId)); }
-std::optional<std::string> RoomHost::AskTablePassword(uint16_t) { return std::nullopt; }
+void RoomHost::OpenPlayerMenu(uint32_t localId, POINT screen) { OpenPlayerMenu(localId, screen, true); }
+
+std::optional<std::string> RoomHost::AskTablePassword(uint16_t table) {
+  return ui::AskTablePassword(frame_.Hwnd(), table);
+}
+
+// ---------------------------------------------------------------- the player menu
+
+void RoomHost::OpenPlayerMenu(uint32_t localId, POINT screen, bool fromTableView) {
+  const flow::RoomUser* own = flow_.State().Find(flow::RoomState::kOwnLocalId);
+  const flow::RoomUser* player = flow_.State().Find(localId);
+  if (!own || !player) return;
+  flow::PlayerMenu menu = flow::BuildPlayerMenu(*own, *player, fromTableView);
+  // Calling a player and the private chat come with the room's chat: shown, not usable yet.
+  for (flow::PlayerMenuItem& item : menu.items) {
+    if (item.command == flow::kMenuCall || item.command == flow::kMenuPrivateChat) item.grayed = true;
+  }
+  const std::string account = player->info.account.Str();
+  const uint16_t command = RunPlayerMenu(frame_.Hwnd(), menu, screen);
+  if (command) RunPlayerCommand(command, localId, account, fromTableView);
+}
+
+void RoomHost::RunPlayerCommand(uint16_t command, uint32_t localId, const std::string& account, bool fromTableView) {
+  // The menu's loop delivered socket events: the player may have left, and after a new
+  // entry his id may name someone else.
+  const flow::RoomUser* player = flow_.State().Find(localId);
+  if (!player || !net::SameAccount(player->info.account.View(), account)) return;
+  switch (command) {
+    case flow::kMenuPlayerName:
+      if (fromTableView) {
+        players_.Select(localId);
+        return;
+      }
+      [[fallthrough]];
+    case flow::kMenuState:
+      if (player->info.tableNumber > 0) PointOut(player->info.tableNumber, player->info.seat);
+      return;
+    case flow::kMenuFriend:
+      ToggleRelation(localId, flow::kRelationFriend);
+      return;
+    case flow::kMenuUnwelcome:
+      ToggleRelation(localId, flow::kRelationUnwelcome);
+      return;
+    case flow::kMenuInvite:
+      flow_.InvitePlayer(localId);
+      return;
+    case flow::kMenuWatch:
+      WatchPlayer(localId);
+      return;
+    case flow::kMenuJoin:
+      JoinPlayer(localId);
+      return;
+    default:
+      return;  // the information lines; calling and private chat are not usable yet
+  }
+}
+
+void RoomHost::ToggleRelation(uint32_t localId, int relation) {
+  const flow::RoomUser* player = flow_.State().Find(localId);
+  if (!player || localId == flow::RoomState::kOwnLocalId) return;
+  const int now = player->relation == relation ? flow::kRelationNone : relation;
+  const std::string key = net::AccountKey(player->info.account.View());
+  if (now == flow::kRelationNone) {
+    relations_.erase(key);
+  } else {
+    relations_[key] = now;
+  }
+  const uint16_t table = player->info.tableNumber;
+  flow_.SetRelation(localId, now);
+  players_.UserChanged(localId);  // his colour, and friends sort first
+  if (table > 0) TableChanged(table);
+}
+
+// ---------------------------------------------------------------- invitations
+
+void RoomHost::FlashIfInBackground() {
+  HWND main = frame_.Hwnd();
+  HWND front = GetForegroundWindow();
+  if (front && GetAncestor(front, GA_ROOTOWNER) == main) return;
+  FLASHWINFO flash = {};
+  flash.cbSize = sizeof flash;
+  flash.hwnd = main;
+  flash.dwFlags = FLASHW_TRAY;
+  flash.uCount = 3;
+  FlashWindowEx(&flash);
+}
+
+void RoomHost::ShowInvitation(uint32_t localId) {
+  const flow::RoomUser* own = flow_.State().Find(flow::RoomState::kOwnLocalId);
+  const flow::RoomUser* inviter = flow_.State().Find(localId);
+  if (!own || !inviter) return;
+  const int rule = settings::OpenLobbySettings(app_.ProgramDir()).ReadInviteRule();
+  if (!flow::ShouldAskInvitation(rule, *own, *inviter, invitationOpen_)) return;
+  const std::string account = inviter->info.account.Str();
+  const std::string text = flow::InvitationText(*inviter);
+  FlashIfInBackground();
+  // No is the default: a box that pops up while the user types must not take his Enter.
+  invitationOpen_ = true;
+  const int answer = frame_.Ask(text, flow::kInvitationCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  invitationOpen_ = false;
+  if (answer != IDYES) return;
+  // The box's loop delivered socket events: the room and the inviter are looked up again.
+  const flow::RoomUser* again = flow_.State().Find(localId);
+  if (flow_.Mode() != flow::RoomFlow::kMode || !flow_.InRoom() || !again ||
+      !net::SameAccount(again->info.account.View(), account)) {
+    return;
+  }
+  JoinPlayer(localId);
+}
+
+// ---------------------------------------------------------------- the user list
+
+void RoomHost::ExportUserList() {
+  if (!flow_.InRoom()) return;
+  const std::string text = flow::UserListText(flow_.State(), players_.Rows());
+  if (SaveUserListAs(frame_.Hwnd(), ProgramDir(), text)) Log(1, "user list exported");
+}
 
 }  // namespace ui

@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "ClientSocket.h"
 #include "PlayerListView.h"
@@ -36,6 +38,14 @@ class RoomHost final : public flow::RoomUiPort,
   RoomHost& operator=(const RoomHost&) = delete;
 
   flow::RoomFlow& Flow() { return flow_; }
+  // The player menu for a player, at a screen point: from a row of the player list, or
+  // from a seat of the table view. The chosen command runs after the menu has closed.
+  void OpenPlayerMenu(uint32_t localId, POINT screen, bool fromTableView);
+  // kShowInvitation: the question of an invitation InvitationReceived put off.
+  void ShowInvitation(uint32_t localId);
+  // The main window's "导出玩家列表": the list as shown, where the user chooses.
+  void ExportUserList();
+
   // A notification from the main window's WM_NOTIFY; true when it was the room's.
   bool OnNotify(const NMHDR* header, LRESULT* result) { return players_.OnNotify(header, result); }
 
@@ -116,12 +126,23 @@ class RoomHost final : public flow::RoomUiPort,
   void OnClose(net::ClientSocket* socket, int error) override;
   void OnReceive(net::ClientSocket* socket, const uint8_t* data, size_t length) override;
 
+  void RunPlayerCommand(uint16_t command, uint32_t localId, const std::string& account, bool fromTableView);
+  // The player becomes a friend or unwelcome, or neither when he was already that.
+  void ToggleRelation(uint32_t localId, int relation);
+  // The password for a seat request at a table: empty for an open table; nothing when
+  // the user cancelled.
+  void FlashIfInBackground();
+
   MainFrame& frame_;
   LobbyApp& app_;
   flow::RoomFlow flow_;
   RoomView view_;
   PlayerListView players_;
   HANDLE lastProgram_ = nullptr;  // the game client started last, until it has ended
+  // The user's friends and unwelcome players by net::AccountKey, for this run of the
+  // lobby. Saving them per account comes with the private chat.
+  std::unordered_map<std::string, int> relations_;
+  bool invitationOpen_ = false;  // an invitation's question is on the screen
 };
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 
 // Icon and window menu of the main frame.
 #define IDR_MAINFRAME 128
+// The player menu: one popup, "_RoomMenu".
+#define IDR_ROOM_MENU 217
 // Bitmaps: the main tool bar's eight 48-pixel images, the user card's picture before login.
 #define IDB_MAIN_TOOLBAR 355
 #define IDB_USER_CARD 370
@@ -12,6 +14,7 @@
 #define IDD_WAIT 105
 #define IDD_LOGIN 130
 #define IDD_CONNECTION 140
+#define IDD_TABLE_PASSWORD 150
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -38,6 +41,10 @@
 #define IDC_PROXY_TARGET 1408
 #define IDC_PROXY_RESULT 1409
 
+// The table password dialog's controls.
+#define IDC_TABLE_PASSWORD_PROMPT 1501
+#define IDC_TABLE_PASSWORD 1502
+
 // The main tool bar: command number = string number.
 #define ID_TOOL_LOGIN 129
 #define ID_TOOL_BANK 130
@@ -53,8 +60,23 @@
 #define ID_ROOM_REPLAY 32785
 #define ID_ROOM_RANKINGS 32787
 
+// The player menu's commands (the same numbers as flow::PlayerMenuCommand).
+#define ID_PLAYER_CALL 32790
+#define ID_PLAYER_INVITE 32791
+#define ID_PLAYER_PRIVATE_CHAT 32835
+#define ID_PLAYER_WATCH 32836
+#define ID_PLAYER_FRIEND 32838
+#define ID_PLAYER_UNWELCOME 32839
+#define ID_PLAYER_NAME 32841
+#define ID_PLAYER_MONEY 32843
+#define ID_PLAYER_RESULTS 32849
+#define ID_PLAYER_DISCONNECTS 32904
+#define ID_PLAYER_JOIN 32907
+#define ID_PLAYER_STATE 32916
+
 // The window menu's own commands.
 #define ID_CONNECTION_SETTINGS 32800
+#define ID_EXPORT_USERLIST 32801
 
 // The framework's commands of the window menu.
 #define ID_APP_ABOUT 0xE140

@@ -1,5 +1,6 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box and the login dialog, driven in-process.
+// the waiting box, the login dialog, the player menu, the table password dialog and the
+// user list's files, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,13 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CrashReport.h"
 #include "LoginDialog.h"
 #include "Messages.h"
+#include "PasswordDialog.h"
+#include "PlayerMenuPopup.h"
 #include "Text.h"
+#include "UserListExport.h"
 #include "WaitDialog.h"
 #include "Window.h"
 #include "resource.h"
@@ -316,6 +322,190 @@ TEST(LoginDialog, DeleteAsksThenEmptyAccountIsRefused) {
   EXPECT_EQ(question, "确定要把帐号 alice 从列表里删除吗?");
   EXPECT_EQ(deleted, std::vector<std::string>{"alice"});
   EXPECT_EQ(refusal, "帐号不能为空!");
+}
+
+// ---------------------------------------------------------------- player menu
+
+flow::RoomUser MenuUser(uint32_t localId, uint16_t state, uint16_t table, int relation) {
+  flow::RoomUser u;
+  u.localId = localId;
+  u.info.account.Set("a&b");
+  u.info.nickname.Set("小明");
+  u.info.state = state;
+  u.info.tableNumber = table;
+  u.relation = relation;
+  return u;
+}
+
+// The popup as a line: each item's command with "*" ticked, "~" grayed, "!" default;
+// "|" a separator.
+std::string Layout(HMENU popup) {
+  std::string line;
+  const UINT defaultCommand = GetMenuDefaultItem(popup, FALSE, 0);
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID;
+    if (!GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info)) return "unreadable";
+    if (!line.empty()) line += ' ';
+    if (info.fType & MFT_SEPARATOR) {
+      line += '|';
+      continue;
+    }
+    line += std::to_string(info.wID);
+    if (info.fState & MFS_CHECKED) line += '*';
+    if (info.fState & MFS_GRAYED) line += '~';
+    if (info.wID == defaultCommand) line += '!';
+  }
+  return line;
+}
+
+std::wstring ItemText(HMENU popup, UINT command) {
+  wchar_t text[256] = {};
+  GetMenuStringW(popup, command, text, 256, MF_BYCOMMAND);
+  return text;
+}
+
+TEST(PlayerMenuPopup, ResourceShapedByTheMenuRules) {
+  const flow::RoomUser own = MenuUser(flow::RoomState::kOwnLocalId, 1, 3, flow::kRelationSelf);
+  const struct {
+    flow::RoomUser other;
+    bool fromTableView;
+    const char* layout;
+  } rows[] = {
+      {MenuUser(7, 1, 4, flow::kRelationFriend), false,
+       "32841 32843 32849 32904 32916 | 32790 32835 | 32838* 32839 | 32791 32907!"},
+      {MenuUser(7, 5, 3, flow::kRelationUnwelcome), true,
+       "32841 32843 32849 32904 | 32790 32835 | 32838 32839* | 32791~ 32907~"},
+      {MenuUser(7, 2, 3, flow::kRelationNone), false, "32841 32843 32849 32904 32916 | 32790 | 32838 32839 | 32836!"},
+      // The user's own menu from the table view: the information lines, no separator left.
+      {MenuUser(flow::RoomState::kOwnLocalId, 0, 0, flow::kRelationSelf), true, "32841 32843 32849 32904"},
+  };
+  for (const auto& r : rows) {
+    const flow::PlayerMenu shape = flow::BuildPlayerMenu(r.other.localId == own.localId ? r.other : own, r.other,
+                                                         r.fromTableView);
+    Menu menu = LoadPlayerMenu(GetModuleHandleW(nullptr), shape);
+    ASSERT_TRUE(menu);
+    HMENU popup = GetSubMenu(menu.Get(), 0);
+    EXPECT_EQ(Layout(popup), r.layout);
+    for (const flow::PlayerMenuItem& item : shape.items) {
+      EXPECT_EQ(ItemText(popup, item.command), MenuText(item.text)) << item.command;
+    }
+  }
+  // Texts from outside show as they are: "&" is no mnemonic.
+  const flow::PlayerMenu shape = flow::BuildPlayerMenu(own, MenuUser(7, 0, 0, flow::kRelationNone), false);
+  Menu menu = LoadPlayerMenu(GetModuleHandleW(nullptr), shape);
+  EXPECT_EQ(ItemText(GetSubMenu(menu.Get(), 0), ID_PLAYER_NAME), Wide("a&&b[小明] 普通玩家 女"));
+}
+
+// ---------------------------------------------------------------- table password
+
+HWND PasswordWindow() { return FindWindowW(L"#32770", Wide("桌子密码").c_str()); }
+
+TEST(TablePassword, TypedTextWithinTheSeatRequestsField) {
+  Owner owner;
+  std::string prompt, shown;
+  bool secret = false;
+  DialogScript script({[&] {
+    HWND dialog = PasswordWindow();
+    if (!dialog) return false;
+    prompt = GetText(GetDlgItem(dialog, IDC_TABLE_PASSWORD_PROMPT));
+    HWND edit = GetDlgItem(dialog, IDC_TABLE_PASSWORD);
+    secret = (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) != 0;
+    // 12 Chinese characters are 24 bytes; the field holds 21: ten characters stay.
+    SetText(edit, "密码密码密码密码密码密码");
+    shown = GetText(edit);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  const std::optional<std::string> password = AskTablePassword(owner.Hwnd(), 12);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(secret);
+  EXPECT_NE(prompt.find("12"), std::string::npos) << prompt;
+  EXPECT_EQ(MaxTablePasswordBytes(), 21u);
+  EXPECT_EQ(shown, "密码密码密码密码密码");
+  ASSERT_TRUE(password.has_value());
+  EXPECT_EQ(*password, "密码密码密码密码密码");
+}
+
+TEST(TablePassword, CancelGivesNothing) {
+  Owner owner;
+  DialogScript script({[&] {
+    HWND dialog = PasswordWindow();
+    if (!dialog) return false;
+    SetText(GetDlgItem(dialog, IDC_TABLE_PASSWORD), "abc");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }});
+  EXPECT_FALSE(AskTablePassword(owner.Hwnd(), 3).has_value());
+  EXPECT_TRUE(script.Finished());
+}
+
+// ---------------------------------------------------------------- user list files
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class UserListFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / Wide("qorvix-玩家列表");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    programDir_ = Gbk(dir_.wstring()) + "\\";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path File(const std::string& name) const { return dir_ / Wide(name); }
+
+  fs::path dir_;
+  std::string programDir_;
+  const std::string text_ = "帐号,积分,赢,输,和,银子\n张三,5,1,2,3,100\n";
+};
+
+TEST_F(UserListFiles, SnapshotsTakeTheNextFreeNameAndNeverOverwrite) {
+  const SYSTEMTIME time = {2024, 3, 0, 5, 7, 8, 9, 0};
+  std::ofstream(File("userlist_2024_3_5_789_3.txt"), std::ios::binary) << "keep";
+  const std::string expected[] = {"userlist_2024_3_5_789.txt", "userlist_2024_3_5_789_2.txt",
+                                  "userlist_2024_3_5_789_4.txt"};
+  for (const std::string& name : expected) {
+    EXPECT_EQ(WriteUserListSnapshot(programDir_, text_, time), programDir_ + name);
+    EXPECT_EQ(ReadAll(File(name)), text_) << name << ": the GBK bytes as given";
+  }
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), "keep");
+
+  DWORD error = 0;
+  EXPECT_FALSE(WriteTextFile(File("userlist_2024_3_5_789_3.txt").wstring(), text_, false, &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), "keep");
+  EXPECT_TRUE(WriteTextFile(File("userlist_2024_3_5_789_3.txt").wstring(), text_, true, &error));
+  EXPECT_EQ(ReadAll(File("userlist_2024_3_5_789_3.txt")), text_);
+
+  // A folder that does not exist: nothing is written, no name is returned.
+  EXPECT_EQ(WriteUserListSnapshot(programDir_ + "missing\\", text_, time), "");
+}
+
+TEST_F(UserListFiles, SaveDialogProposesTheProgramFolderAndTheDefaultName) {
+  Owner owner;
+  DialogScript script({[&] {
+    HWND dialog = FindWindowW(L"#32770", Wide("导出玩家列表").c_str());
+    if (!dialog) return false;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  EXPECT_TRUE(SaveUserListAs(owner.Hwnd(), programDir_, text_));
+  EXPECT_TRUE(script.Finished());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(Gbk(entry.path().filename().wstring()));
+    EXPECT_EQ(ReadAll(entry.path()), text_);
+  }
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("userlist_", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".txt") << names[0];
 }
 
 }  // namespace
