@@ -3,9 +3,16 @@
 
 // Icon and window menu of the main frame.
 #define IDR_MAINFRAME 128
-// Bitmaps: the main tool bar's eight 48-pixel images, the user card's picture before login.
+// Bitmaps: the main tool bar's eight 48-pixel images, the table view's Start button (two
+// halves: raised, pressed), the room tool bar's three 16-pixel images, the user card's
+// picture before login.
 #define IDB_MAIN_TOOLBAR 355
+#define IDB_START_BUTTON 356
+#define IDB_ROOM_TOOLBAR 361
 #define IDB_USER_CARD 370
+
+// The table view's cursor over a seat.
+#define IDC_HAND_CURSOR 208
 
 // Dialogs.
 #define IDD_ABOUTBOX 100

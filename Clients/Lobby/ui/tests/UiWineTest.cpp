@@ -1,8 +1,9 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box and the login dialog, driven in-process.
+// the waiting box, the login dialog and the program's generated resources, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,38 @@ TEST(WaitBox, WithoutCancelNothingIsPostedAndADisabledOwnerStaysDisabled) {
   EXPECT_FALSE(IsWindow(first));
   box.Destroy();
   EXPECT_FALSE(IsWindowEnabled(owner.Hwnd())) << "it was not the box that disabled it";
+}
+
+// ---------------------------------------------------------------- resources
+
+// The generated pictures and the cursor are in the program with their sizes.
+TEST(ProgramResources, PicturesAndTheHandCursor) {
+  const struct {
+    int id, w, h;
+  } bitmaps[] = {{IDB_MAIN_TOOLBAR, 384, 48}, {IDB_START_BUTTON, 120, 26}, {IDB_ROOM_TOOLBAR, 48, 16},
+                 {IDB_USER_CARD, 74, 74}};
+  for (const auto& b : bitmaps) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr) << b.id;
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, b.w) << b.id;
+    EXPECT_EQ(info.bmHeight, b.h) << b.id;
+    DeleteObject(bitmap);
+  }
+  HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
+  ASSERT_NE(hand, nullptr);
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(hand, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_LT(info.xHotspot, 16u) << "the index finger is on the left";
+  EXPECT_LT(info.yHotspot, 4u) << "at the top";
+  BITMAP mask = {};
+  GetObjectW(info.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, 32);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
 }
 
 // ---------------------------------------------------------------- login dialog
