@@ -55,7 +55,12 @@
 #define ID_TOOL_ITEMS 135
 #define ID_TOOL_TOURNAMENT 139
 
-// The room tool bar's commands, passed on by the room window.
+// The room tool bar: its control, its texts, and its commands, which the room window passes
+// on to the main window.
+#define IDC_ROOM_TOOLBAR 1283
+#define IDS_ROOM_RANKINGS 136
+#define IDS_ROOM_AUTOMATCH 137
+#define IDS_ROOM_REPLAY 138
 #define ID_ROOM_AUTOMATCH 32784
 #define ID_ROOM_REPLAY 32785
 #define ID_ROOM_RANKINGS 32787
