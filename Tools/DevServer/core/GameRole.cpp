@@ -477,7 +477,7 @@ class GameRole final : public HandlerRole {
         reply.result = room.Ready(account);
         break;
       case net::SeatOperation::kWatch:
-        reply.result = room.Watch(account, m.tableNumber, m.seat);
+        reply.result = room.Watch(account, m.tableNumber, m.seat, m.password.View());
         break;
       default:
         reply.result = kNoSuchSeat;
@@ -703,13 +703,14 @@ class GameRole final : public HandlerRole {
         AnnounceState(room, *room.Find(account));
         return true;
       }
-      case 5: {  // someone starts watching a game
+      case 5: {  // someone starts watching a game (not behind a password: generated users know none)
         const std::string account = AnyGenerated(room, state(kStateInRoom));
-        const std::vector<uint16_t> tables = TablesWhere(room, [](const Table& t, uint16_t) { return t.playing; });
+        const std::vector<uint16_t> tables =
+            TablesWhere(room, [](const Table& t, uint16_t) { return t.playing && !t.locked; });
         if (account.empty() || tables.empty()) return false;
         const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
         const uint16_t seat = static_cast<uint16_t>(random_.Below(static_cast<uint32_t>(room.Seats())));
-        if (room.Watch(account, table, seat) != kSeatOk) return false;
+        if (room.Watch(account, table, seat, "") != kSeatOk) return false;
         AnnounceState(room, *room.Find(account));
         return true;
       }

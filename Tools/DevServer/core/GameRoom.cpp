@@ -180,6 +180,11 @@ std::vector<const Member*> GameRoom::Watchers(uint16_t table) const {
   return out;
 }
 
+bool GameRoom::PasswordFits(const Table& t, const Member& m, std::string_view password) const {
+  // Administrators and holders of the 0x10 right need no password, as the lobby sends none.
+  return !t.locked || password == setup_.password || (m.info.memberFlags & 0x11) != 0;
+}
+
 uint8_t GameRoom::Sit(std::string_view account, uint16_t table, uint16_t seat, std::string_view password) {
   Member* m = Find(account);
   if (!m) return kUserStateError;
@@ -189,8 +194,7 @@ uint8_t GameRoom::Sit(std::string_view account, uint16_t table, uint16_t seat, s
   if (!t || seat >= t->seats.size()) return kNoSuchSeat;
   if (t->seats[seat] == account) return kSeatOk;
   if (!t->seats[seat].empty() || t->playing) return kSeatTaken;
-  // Administrators and holders of the 0x10 right need no password, as the lobby sends none.
-  if (t->locked && password != setup_.password && !(m->info.memberFlags & 0x11)) return kWrongPassword;
+  if (!PasswordFits(*t, *m, password)) return kWrongPassword;
   std::vector<const Member*> others;
   for (const Member* o : Seated(table)) {
     if (o != m) others.push_back(o);
@@ -223,7 +227,7 @@ uint8_t GameRoom::Ready(std::string_view account) {
   }
 }
 
-uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat) {
+uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat, std::string_view password) {
   Member* m = Find(account);
   if (!m) return kUserStateError;
   if (m->info.state == kStatePlaying) return kRequesterPlays;
@@ -232,6 +236,7 @@ uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat)
   const bool players = std::any_of(t->seats.begin(), t->seats.end(),
                                    [&](const std::string& s) { return !s.empty() && s != account; });
   if (!players) return kNoSuchSeat;
+  if (!PasswordFits(*t, *m, password)) return kWrongPassword;
   LeaveSeat(*m);
   m->info.state = kStateWatching;
   m->info.tableNumber = table;

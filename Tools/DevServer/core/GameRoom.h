@@ -103,7 +103,7 @@ class GameRoom {
   uint8_t Sit(std::string_view account, uint16_t table, uint16_t seat, std::string_view password);
   uint8_t Stand(std::string_view account);
   uint8_t Ready(std::string_view account);
-  uint8_t Watch(std::string_view account, uint16_t table, uint16_t seat);
+  uint8_t Watch(std::string_view account, uint16_t table, uint16_t seat, std::string_view password);
 
   // Every seat taken, everyone on them ready, and no game running.
   bool ReadyToStart(uint16_t table) const;
@@ -115,6 +115,8 @@ class GameRoom {
  private:
   Table* TableAt(uint16_t table);
   void LeaveSeat(Member& m);
+  // Whether the user may take a place at the table (sit or watch) with that password.
+  bool PasswordFits(const Table& t, const Member& m, std::string_view password) const;
 
   RoomSetup setup_;
   int seats_;

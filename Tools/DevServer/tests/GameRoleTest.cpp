@@ -546,6 +546,34 @@ TEST(GameRole, LiveChangesAndSpeedProbes) {
   EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "c->s 2 Heartbeat value=1"));
 }
 
+// Watching a game at a locked table takes the room's password as sitting there does, and
+// the refusal is the one the lobby shows as "对不起,密码错误!".
+TEST(GameRole, WatchingALockedTableTakesItsPassword) {
+  Server server;
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game()), b(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);
+  a.Enter(1);
+  a.Expect<net::RoomPlayerCount>();
+  b.Enter(1);
+  a.Expect<net::SingleUser>();
+  a.Expect<net::RoomPlayerCount>();
+  b.Expect<net::RoomPlayerCount>();
+  ASSERT_EQ(b.Seat(net::SeatOperation::kSitDown, 2, 0, "abc"), 0);
+  ExpectState(b.Expect<net::UserStateChange>(), State(1, 2, 0, "bob"));
+  ExpectState(a.Expect<net::UserStateChange>(), State(1, 2, 0, "bob"));
+  const struct {
+    const char* password;
+    uint8_t result;
+  } cases[] = {{"", 16}, {"ABC", 16}, {"abc", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(a.Seat(net::SeatOperation::kWatch, 2, 0, c.password), c.result);
+  }
+  ExpectState(a.Expect<net::UserStateChange>(), State(3, 2, 0, "alice"));
+}
+
 TEST(GameRole, DropInRoomOnceAndTheReconnectEntersAgain) {
   Server server({"--drop-in-room", "1"});
   ASSERT_TRUE(server.Up());

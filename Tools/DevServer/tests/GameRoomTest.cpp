@@ -124,6 +124,12 @@ TEST(GameRoom, SeatRules) {
   GameRoom room(RoomOf(3, {2}), 2);
   for (const char* a : {"a", "b", "c"}) ASSERT_TRUE(room.Add(Person(a, 0, 0, 100, 0)));
   EXPECT_FALSE(room.Add(Person("a", 0, 0, 100, 0)));
+  // d is an administrator, e holds the right to enter locked tables (0x10).
+  Member admin = Person("d", 0, 0, 100, 0), entitled = Person("e", 0, 0, 100, 0);
+  admin.info.memberFlags = 1;
+  entitled.info.memberFlags = 0x10;
+  ASSERT_TRUE(room.Add(admin));
+  ASSERT_TRUE(room.Add(entitled));
 
   struct Step {
     const char* account;
@@ -143,6 +149,14 @@ TEST(GameRoom, SeatRules) {
       {"b", 's', 2, 0, "", kWrongPassword, kStateInRoom},
       {"b", 's', 2, 0, "PW", kWrongPassword, kStateInRoom},
       {"b", 's', 2, 0, "pw", kSeatOk, kStateSeated},
+      {"c", 'w', 2, 0, "", kWrongPassword, kStateInRoom},  // watching a locked table takes it too
+      {"c", 'w', 2, 0, "PW", kWrongPassword, kStateInRoom},
+      {"c", 'w', 2, 0, "pw", kSeatOk, kStateWatching},
+      {"c", 't', 0, 0, "", kSeatOk, kStateInRoom},
+      {"d", 'w', 2, 0, "", kSeatOk, kStateWatching},
+      {"d", 't', 0, 0, "", kSeatOk, kStateInRoom},
+      {"e", 's', 2, 1, "", kSeatOk, kStateSeated},
+      {"e", 't', 0, 0, "", kSeatOk, kStateInRoom},
       {"b", 's', 1, 1, "", kSeatOk, kStateSeated},          // moves; table 2 is free again
       {"c", 'w', 1, 1, "", kSeatOk, kStateWatching},
       {"c", 's', 3, 0, "", kRequesterWatches, kStateWatching},
@@ -161,7 +175,7 @@ TEST(GameRoom, SeatRules) {
       case 's': result = room.Sit(s.account, s.table, s.seat, s.password); break;
       case 't': result = room.Stand(s.account); break;
       case 'r': result = room.Ready(s.account); break;
-      case 'w': result = room.Watch(s.account, s.table, s.seat); break;
+      case 'w': result = room.Watch(s.account, s.table, s.seat, s.password); break;
     }
     EXPECT_EQ(result, s.result);
     EXPECT_EQ(room.Find(s.account)->info.state, s.state);
@@ -175,7 +189,7 @@ TEST(GameRoom, SeatRules) {
   EXPECT_FALSE(room.ReadyToStart(1));
   EXPECT_EQ(room.Sit("a", 3, 0, ""), kRequesterPlays);
   EXPECT_EQ(room.Stand("b"), kRequesterPlays);
-  EXPECT_EQ(room.Watch("c", 1, 0), kSeatOk);
+  EXPECT_EQ(room.Watch("c", 1, 0, ""), kSeatOk);
   EXPECT_EQ(room.Watchers(1).size(), 1u);
   EXPECT_EQ(room.EndGame(1), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(room.Find("a")->info.state, kStateSeated);
