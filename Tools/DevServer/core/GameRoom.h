@@ -126,7 +126,11 @@ class GameRoom {
 
 // Fills a room with count generated users (serials from *serial on): table 1 stays free,
 // some tables play (with a watcher or two), some wait with a free seat left (their users
-// seated or ready), locked tables stay empty, and about a third of the users stand.
+// seated or ready), locked tables stay empty, and about a third of the users stand. When
+// the crowd is large enough for it (fifteen users), every state is there: the first free
+// table plays with a watcher, and the next is one player short of a game, with a ready
+// user and seated ones without seating conditions (a game of two seats: a ready user
+// there, a seated one at the table after).
 void Populate(GameRoom& room, Random& random, uint32_t* serial, size_t count);
 
 }  // namespace devserver

@@ -2,6 +2,7 @@
 // generated crowd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -241,6 +242,37 @@ TEST(GameRoom, TheCrowdIsTheSameForASeedAndSitsWhereItMay) {
   for (uint16_t t : {1, 4, 7}) EXPECT_TRUE(room.Seated(t).empty()) << "table " << t;
   for (uint16_t t = 1; t <= room.TableCount(); ++t) {
     EXPECT_FALSE(room.ReadyToStart(t)) << "table " << t << ": a waiting table has a free seat";
+  }
+}
+
+// Every state shows in a populated room once the crowd can fill a game, its watcher and two
+// waiting users, whatever the seed and the game's seat count; and one table waits for a
+// single player, whom none of its users refuses.
+TEST(GameRoom, APopulatedRoomShowsEveryState) {
+  const struct {
+    int seats;
+    size_t crowd;
+  } cases[] = {{2, 15}, {3, 15}, {4, 15}, {2, 40}, {3, 40}, {4, 40}, {3, 300}};
+  for (const auto& c : cases) {
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      SCOPED_TRACE(std::to_string(c.seats) + " seats, " + std::to_string(c.crowd) + " users, seed " +
+                   std::to_string(seed));
+      GameRoom room(RoomOf(100, {2}), c.seats);
+      Random random(seed);
+      uint32_t serial = 1;
+      Populate(room, random, &serial, c.crowd);
+      std::set<uint16_t> states;
+      for (const Member& m : room.Members()) states.insert(m.info.state);
+      EXPECT_EQ(states, (std::set<uint16_t>{kStateInRoom, kStateSeated, kStatePlaying, kStateWatching, kStateReady}));
+      EXPECT_TRUE(room.Seated(2).empty()) << "a locked table";
+      bool oneShort = false;
+      for (uint16_t t = 1; t <= room.TableCount(); ++t) {
+        const std::vector<const Member*> seated = room.Seated(t);
+        oneShort |= !room.GetTable(t)->playing && seated.size() == static_cast<size_t>(c.seats - 1) &&
+                    std::none_of(seated.begin(), seated.end(), [](const Member* m) { return m->conditions.flags; });
+      }
+      EXPECT_TRUE(oneShort) << "no table waits for one player";
+    }
   }
 }
 
