@@ -15,7 +15,8 @@ bool WriteSounds(const std::string& out);
 bool WriteClothingSets(const std::string& out);
 // tables/: the table libraries' pictures and resource scripts (table.rc, table2.rc).
 bool WriteTableLibraries(const std::string& out);
-// ui/: the lobby program's own resources (tool bar strip, user card picture, icon).
+// ui/: the lobby program's own resources (the tool bar strips, the Start button, the hand
+// cursor, the user card picture, the icon).
 bool WriteLobbyProgramPictures(const std::string& out);
 
 }  // namespace art

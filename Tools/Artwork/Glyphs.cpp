@@ -111,4 +111,35 @@ Path TextPath(const std::string& text, float x, float y, float height, float wei
   return out.Oriented();
 }
 
+std::vector<std::vector<Pt>> HanStrokes(char32_t c) {
+  switch (c) {
+    case U'\u5F00':  // 开: two bars, a falling left stroke and an upright
+      return {Line({{1.2f, 1.4f}, {8.8f, 1.4f}}), Line({{0.3f, 5.2f}, {9.7f, 5.2f}}),
+              Join(Line({{3.6f, 1.4f}, {3.6f, 5.8f}}), Quad({3.6f, 6.4f}, {3.4f, 8.6f}, {1.0f, 9.7f})),
+              Line({{6.6f, 1.4f}, {6.6f, 9.8f}})};
+    case U'\u59CB':  // 始: 女 on the left, 厶 over 口 on the right
+      return {Line({{2.4f, 0.3f}, {1.0f, 4.5f}, {3.9f, 9.0f}}), Quad({3.5f, 4.6f}, {3.1f, 8.2f}, {0.4f, 9.7f}),
+              Line({{0.2f, 4.7f}, {4.5f, 4.1f}}), Line({{7.4f, 0.3f}, {5.4f, 3.5f}, {9.3f, 3.1f}}),
+              Line({{8.2f, 1.8f}, {9.7f, 3.9f}}), Line({{5.6f, 5.3f}, {5.6f, 9.8f}}),
+              Line({{5.6f, 5.3f}, {9.4f, 5.3f}, {9.4f, 9.8f}}), Line({{5.6f, 9.3f}, {9.4f, 9.3f}})};
+    default:
+      return {};
+  }
+}
+
+Path HanTextPath(const std::u32string& text, float x, float y, float size, float gap, float weight) {
+  const float unit = size / 10.0f;
+  Path out;
+  float pen = x;
+  for (char32_t c : text) {
+    for (const auto& stroke : HanStrokes(c)) {
+      std::vector<Pt> pts;
+      for (const Pt& p : stroke) pts.push_back({pen + p.x * unit, y + p.y * unit});
+      out.Add(Stroke(pts, weight));
+    }
+    pen += size + gap;
+  }
+  return out.Oriented();
+}
+
 }  // namespace art

@@ -1,5 +1,6 @@
-// The lobby program's own resources: the main tool bar's eight 48-pixel images, the user
-// card's picture before login and the application icon. Qorvix.rc includes them.
+// The lobby program's own resources: the main tool bar's eight 48-pixel images, the room
+// tool bar's three 16-pixel images, the table view's Start button and hand cursor, the
+// user card's picture before login and the application icon. Qorvix.rc includes them.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "Artwork.h"
 #include "Files.h"
+#include "Glyphs.h"
 #include "People.h"
 #include "Raster.h"
 
@@ -18,6 +20,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kKey = 0xFF00FF;
 // Tool bar images sit on the light button face of a themed tool bar.
 constexpr uint32_t kToolbarEdge = 0xF0F0F0;
+// The table view's background, around the Start button's rounded corners.
+constexpr uint32_t kTableViewBackground = 0x969E96;
 
 void Outlined(Canvas& c, const Path& p, Colour fill, Colour line, float width) {
   c.Fill(p, fill);
@@ -160,6 +164,119 @@ void Home(Canvas& c, float ox) {
   c.Fill(Moved(window, ox), Hex(0x4FC3F7));
 }
 
+// --- the room tool bar, in button order: rankings, automatic matching, replay ---
+
+void Rankings(Canvas& c, float ox) {
+  // A podium of three steps, the winner's in the middle, and a star over it.
+  const struct {
+    float x, top, w;
+    uint32_t fill;
+  } steps[] = {{1, 10, 4.5f, 0xCFD8DC}, {5.5f, 7, 5, 0xFFCA28}, {10.5f, 11.5f, 4.5f, 0xD7995B}};
+  for (const auto& s : steps) {
+    Path block;
+    block.Rect(s.x, s.top, s.w, 15 - s.top);
+    Outlined(c, Moved(block, ox), Hex(s.fill), Hex(0x5D4037), 0.8f);
+  }
+  std::vector<Pt> pts;
+  for (int i = 0; i < 10; ++i) {
+    const float a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 1.3f : 3.1f;
+    pts.push_back({8 + r * std::cos(a), 3.4f + r * std::sin(a)});
+  }
+  Outlined(c, Moved(Path().Polygon(pts), ox), Hex(0xFFD54F), Hex(0xB7860B), 0.6f);
+}
+
+void AutoMatch(Canvas& c, float ox) {
+  // Two players, and an arrow with two heads between them above.
+  const struct {
+    float x;
+    uint32_t fill, line;
+  } people[] = {{4, 0x42A5F5, 0x0D47A1}, {12, 0x66BB6A, 0x1B5E20}};
+  for (const auto& p : people) {
+    Path person;
+    person.Circle(p.x, 8, 2.2f);
+    person.MoveTo(p.x - 3.4f, 15.5f).QuadTo(p.x - 3.4f, 10.8f, p.x, 10.8f).QuadTo(p.x + 3.4f, 10.8f, p.x + 3.4f, 15.5f).Close();
+    Outlined(c, Moved(person.Oriented(), ox), Hex(p.fill), Hex(p.line), 0.7f);
+  }
+  Path arrow;
+  arrow.Add(Stroke({{3, 2.6f}, {13, 2.6f}}, 1.3f));
+  arrow.Polygon({{0.8f, 2.6f}, {4, 0.4f}, {4, 4.8f}});
+  arrow.Polygon({{15.2f, 2.6f}, {12, 4.8f}, {12, 0.4f}});
+  c.Fill(Moved(arrow.Oriented(), ox), Hex(0xF4511E));
+}
+
+void Replay(Canvas& c, float ox) {
+  // A small board with its grid, in an arrow turning back round it.
+  Path board;
+  board.Rect(4.5f, 5, 7, 7);
+  Outlined(c, Moved(board, ox), Hex(0xF0C987), Hex(0x795548), 0.7f);
+  // Grid lines on pixel centres, so that each stays one crisp pixel wide.
+  Path grid;
+  for (float v : {6.5f, 9.5f}) grid.Add(Stroke({{v, 5}, {v, 12}}, 0.8f));
+  for (float v : {7.5f, 9.5f}) grid.Add(Stroke({{4.5f, v}, {11.5f, v}}, 0.8f));
+  c.Fill(Moved(grid.Oriented(), ox), Hex(0x795548));
+  Path turn;
+  const Pt centre = {8, 8.6f};
+  const float r = 5.8f, from = -kPi * 0.35f;
+  turn.Add(Stroke(Path::Arc(centre.x, centre.y, r, r, from, kPi * 1.3f), 1.4f));
+  // The head at the arc's upper right end, pointing back along it: the way of a replay.
+  const Pt end = {centre.x + r * std::cos(from), centre.y + r * std::sin(from)};
+  const Pt along = {std::sin(from), -std::cos(from)}, out = {std::cos(from), std::sin(from)};
+  turn.Polygon({{end.x + along.x * 2.6f, end.y + along.y * 2.6f},
+                {end.x + out.x * 2.2f - along.x * 0.5f, end.y + out.y * 2.2f - along.y * 0.5f},
+                {end.x - out.x * 2.2f - along.x * 0.5f, end.y - out.y * 2.2f - along.y * 0.5f}});
+  c.Fill(Moved(turn.Oriented(), ox), Hex(0x1565C0));
+}
+
+// --- the table view's Start button: a rounded button saying "开始", raised and pressed ---
+
+void StartButton(Canvas& c, float ox, bool pressed) {
+  Path face;
+  face.RoundRect(ox + 1, 1, 58, 24, 8);
+  const Colour top = pressed ? Hex(0xE65100) : Hex(0xFFB74D);
+  const Colour bottom = pressed ? Hex(0xF57C00) : Hex(0xEF6C00);
+  c.Fill(face, LinearGradient({0, 1}, {0, 25}, top, bottom));
+  if (!pressed) {
+    // A soft shine on the upper half of the raised button.
+    Path shine;
+    shine.RoundRect(ox + 4, 2.5f, 52, 9, 4.5f);
+    c.Fill(shine, LinearGradient({0, 2.5f}, {0, 11.5f}, Hex(0xFFFFFF, 0.55f), Hex(0xFFFFFF, 0.05f)));
+  }
+  c.Fill(Stroke(face.Contours()[0], 1.2f, true), Hex(0x8A3300));
+  // The caption moves down and right by a pixel when pressed, as a pushed button's does.
+  const float shift = pressed ? 1.0f : 0.0f;
+  const float size = 13, gap = 3, x = ox + (60 - (2 * size + gap)) / 2 + shift, y = (26 - size) / 2 + shift;
+  const std::u32string caption = U"\u5F00\u59CB";  // 开始
+  c.Fill(HanTextPath(caption, x + 1, y + 1, size, gap, 1.7f), Hex(0x6D2600, 0.8f));
+  c.Fill(HanTextPath(caption, x, y, size, gap, 1.7f), Hex(0xFFFFFF));
+}
+
+// --- the table view's hand cursor: a white hand pointing up with its index finger ---
+
+Canvas HandPicture() {
+  Canvas c(32, 32);
+  Path hand;
+  hand.RoundRect(9, 2, 5, 16, 2.5f);      // the index finger
+  hand.RoundRect(13.5f, 10, 5, 9, 2.2f);  // the folded fingers' knuckles
+  hand.RoundRect(18, 11, 5, 9, 2.2f);
+  hand.RoundRect(22.5f, 12.5f, 4.5f, 8.5f, 2.1f);
+  hand.RoundRect(9, 15, 18, 14, 4);       // the palm
+  hand.Add(Path().RoundRect(-3.5f, -2.5f, 9, 5, 2.4f).Transformed(
+      Affine::Rotate(kPi * 0.28f).Then(Affine::Translate(8, 20))));  // the thumb, slanting out
+  const Path whole = hand.Oriented();
+  c.Fill(whole, Hex(0x000000));
+  // The white inside: the same shape drawn thinner, so a black line remains around it.
+  Path inner;
+  inner.RoundRect(10.1f, 3.1f, 2.8f, 15, 1.4f);
+  inner.RoundRect(14.6f, 11.1f, 2.8f, 7.5f, 1.2f);
+  inner.RoundRect(19.1f, 12.1f, 2.8f, 7.5f, 1.2f);
+  inner.RoundRect(23.6f, 13.6f, 2.3f, 7, 1.1f);
+  inner.RoundRect(10.1f, 16.1f, 15.8f, 11.8f, 3);
+  inner.Add(Path().RoundRect(-2.4f, -1.4f, 6.8f, 2.8f, 1.3f).Transformed(
+      Affine::Rotate(kPi * 0.28f).Then(Affine::Translate(8, 20))));
+  c.Fill(inner.Oriented(), Hex(0xFFFFFF));
+  return c;
+}
+
 // --- the icon: a green table with a card on it ---
 
 Canvas IconPicture(int size) {
@@ -181,8 +298,12 @@ Canvas IconPicture(int size) {
   return c;
 }
 
-// A Windows icon file of 32-bit images with their AND masks.
-std::vector<uint8_t> IcoOf(const std::vector<Canvas>& images) {
+// A Windows icon file (type 1) or cursor file (type 2, with each image's hot spot) of
+// 32-bit images with their AND masks.
+struct HotSpot {
+  uint16_t x = 0, y = 0;
+};
+std::vector<uint8_t> IconFileOf(const std::vector<Canvas>& images, uint16_t type, const std::vector<HotSpot>& spots) {
   std::vector<uint8_t> v;
   auto put16 = [&](uint32_t x) {
     v.push_back(static_cast<uint8_t>(x));
@@ -222,7 +343,7 @@ std::vector<uint8_t> IcoOf(const std::vector<Canvas>& images) {
     bodies.push_back(std::move(body));
   }
   put16(0);
-  put16(1);
+  put16(type);
   put16(static_cast<uint32_t>(images.size()));
   uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
@@ -230,8 +351,9 @@ std::vector<uint8_t> IcoOf(const std::vector<Canvas>& images) {
     v.push_back(static_cast<uint8_t>(images[i].Height() & 0xFF));
     v.push_back(0);
     v.push_back(0);
-    put16(1);
-    put16(32);
+    // An icon's planes and bit count; a cursor's hot spot in their place.
+    put16(type == 2 ? spots[i].x : 1);
+    put16(type == 2 ? spots[i].y : 32);
     put32(static_cast<uint32_t>(bodies[i].size()));
     put32(offset);
     offset += static_cast<uint32_t>(bodies[i].size());
@@ -264,7 +386,44 @@ bool WriteLobbyProgramPictures(const std::string& out) {
   ok = ok && WriteFile(dir + "/usercard.bmp", BmpOf(Portrait(nobody, 74, 0xECEFF1), 0xFFFFFF));
 
   // Icon 128: 16, 32 and 48 pixels.
-  ok = ok && WriteFile(dir + "/qorvix.ico", IcoOf({IconPicture(16), IconPicture(32), IconPicture(48)}));
+  ok = ok && WriteFile(dir + "/qorvix.ico", IconFileOf({IconPicture(16), IconPicture(32), IconPicture(48)}, 1, {}));
+
+  // Bitmap 361: the room tool bar, three 16 x 16 images side by side, magenta keyed.
+  Canvas room(48, 16);
+  Rankings(room, 0);
+  AutoMatch(room, 16);
+  Replay(room, 32);
+  ok = ok && WriteFile(dir + "/roomtools.bmp", KeyedBmpOf(room, kKey, kToolbarEdge));
+
+  // Bitmap 356: the Start button, 60 x 26 raised on the left and pressed on the right.
+  Canvas start(120, 26);
+  StartButton(start, 0, false);
+  StartButton(start, 60, true);
+  ok = ok && WriteFile(dir + "/start.bmp", BmpOf(start, kTableViewBackground));
+
+  // Cursor 208: the hand, 32 x 32, its pixels wholly opaque or wholly clear (so that the
+  // AND mask alone shows it right), its hot spot at the fingertip: the middle of the
+  // topmost row it covers.
+  const Canvas drawn = HandPicture();
+  Canvas hand(32, 32);
+  HotSpot tip;
+  bool found = false;
+  for (int y = 0; y < 32; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 32; ++x) {
+      Colour p = drawn.At(x, y);
+      if (p.a < 0.5f) continue;
+      p.a = 1;
+      hand.Set(x, y, p);
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (!found && first >= 0) {
+      tip = {static_cast<uint16_t>((first + last) / 2), static_cast<uint16_t>(y)};
+      found = true;
+    }
+  }
+  ok = ok && WriteFile(dir + "/hand.cur", IconFileOf({hand}, 2, {tip}));
   return ok;
 }
 

@@ -1,6 +1,6 @@
 // The table libraries "table.dll" (four seats) and "table2.dll" (two seats): a green-felt
 // table seen from above at an angle, its chairs, and the resource script with every string
-// entry of Part 4.3. The pictures fit the drawing steps of Part 4.3 (chair P3 at (64,43),
+// entry of a table library. The pictures fit the lobby's drawing steps (chair P3 at (64,43),
 // chair P2 at (140,60), the top picture at (0,87), chair P1 at (92,113), all relative to
 // the table picture) and the seat places of the clothing sets (Clothing.cpp: figures 48 by
 // 64 with their top-left at the anchors below, on a 180 by 150 table picture).
@@ -61,7 +61,7 @@ std::string Joined(const std::vector<int>& numbers) {
   return s;
 }
 
-// The resource script: every string entry of Part 4.3, then the pictures by number (files
+// The resource script: every string entry of a table library, then the pictures by number (files
 // beside the script's folder, found through windres's include path).
 std::string Script(const Library& lib) {
   const size_t n = lib.places.size();

@@ -1,4 +1,4 @@
-// The player record a table plug-in receives through tbm_add_player (Part 2.3): a wire
+// The player record a table plug-in receives through tbm_add_player: a wire
 // UserInfo laid out as a zero-filled block of 152 bytes at the offsets of TablePlugin.h,
 // texts NUL-terminated, integers little-endian, text T replaced by the lobby's local id.
 #pragma once

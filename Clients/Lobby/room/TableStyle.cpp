@@ -18,7 +18,7 @@ constexpr int kPluginSeatsMax = 10;
 constexpr int kReadySide = 16;
 constexpr int kPluginSideMax = 2048;
 
-// The string entries and pictures of Part 4.3's table.
+// The string entries and pictures of a table library.
 enum : unsigned {
   kSeatCountString = 1,
   kStyleIdString = 2,

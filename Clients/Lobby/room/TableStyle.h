@@ -1,4 +1,4 @@
-// A game's table style (Part 4.3): the pictures and the geometry the table view draws with,
+// A game's table style: the pictures and the geometry the table view draws with,
 // read from a table library ("table.dll", "table2.dll") or a table plug-in through a
 // small port, so that the rules are the same natively and on Windows (room/win/
 // TableStyles reads the real libraries). docs/tables.md is the authors' side of it.
@@ -32,7 +32,7 @@ struct TablePicture {
   bool Present() const { return !png.empty(); }
 };
 
-// The chair positions of Part 4.3: P0 left, P1 front, P2 right, P3 behind.
+// The chair positions: P0 left, P1 front, P2 right, P3 behind.
 enum ChairPosition { kChairP0 = 0, kChairP1 = 1, kChairP2 = 2, kChairP3 = 3 };
 
 struct TableStyle {
@@ -75,7 +75,7 @@ uint16_t GameSeatCount(int32_t sitnumber);
 // counts as a missing table file.
 bool SeatCountUsable(int32_t sitnumber);
 
-// Reads a table library in the order of Part 4.3's table; true when the style is usable.
+// Reads a table library in the order of its resources (docs/tables.md); true when the style is usable.
 // On failure the style holds nothing read (area 100 by 100) and `error` says why.
 bool LoadTableLibrary(const ResourceSource& source, TableStyle* style, std::string* error);
 

@@ -92,6 +92,8 @@ bool RoomHost::ShowRoom(bool matchColumns) {
   players_.SetColumns(matchColumns ? flow::ColumnSet::kMatch : flow::ColumnSet::kOrdinary);
   players_.Rebuild();
   view_.Rebuild();
+  const catalogue::GameEntry* game = frame_.GameCatalogue().FindGame(flow_.Current().gameId);
+  view_.SetReplayEnabled(game && game->canSave);
   frame_.ShowRoomView(view_.Hwnd());
   return true;
 }

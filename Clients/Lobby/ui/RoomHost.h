@@ -77,7 +77,7 @@ class RoomHost final : public flow::RoomUiPort,
   void InvitationReceived(uint32_t localId) override;
   void ChatSystemLine(const std::string& text) override;
   void SetBankButton(flow::BankButton state) override;
-  void SetAutoMatchButton(bool) override {}
+  void SetAutoMatchButton(bool enabled) override { view_.SetAutoMatchEnabled(enabled); }
   void AutoMatchStopped() override {}
   void AutoMatchStarted() override {}
 
@@ -129,8 +129,6 @@ class RoomHost final : public flow::RoomUiPort,
   void RunPlayerCommand(uint16_t command, uint32_t localId, const std::string& account, bool fromTableView);
   // The player becomes a friend or unwelcome, or neither when he was already that.
   void ToggleRelation(uint32_t localId, int relation);
-  // The password for a seat request at a table: empty for an open table; nothing when
-  // the user cancelled.
   void FlashIfInBackground();
 
   MainFrame& frame_;

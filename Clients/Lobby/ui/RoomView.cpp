@@ -31,7 +31,7 @@ bool RoomView::Create(HWND parent, room::ClothingSetCache& sets) {
   args.style = WS_CHILD | WS_CLIPCHILDREN;
   args.parent = parent;
   if (!CreateFrom(args)) return false;
-  if (!tables_.Create(Hwnd(), sets)) return false;
+  if (!toolBar_.Create(Hwnd()) || !tables_.Create(Hwnd(), sets)) return false;
   title_ = CreateControl(Hwnd(), {L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0, kTitle, {}});
   ownState_ = CreateControl(Hwnd(), {L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0, kOwnState, {}});
   findSeat_ = CreateControl(Hwnd(), {L"BUTTON", "找空位", BS_PUSHBUTTON | WS_TABSTOP, 0, kFindSeat, {}});
@@ -43,7 +43,8 @@ void RoomView::Layout() {
   const RECT client = ClientRect(Hwnd());
   const int w = Width(client), h = Height(client);
   const int line = 24, pad = 4, button = 64;
-  const int top = 0;
+  SendMessageW(toolBar_.Hwnd(), TB_AUTOSIZE, 0, 0);
+  const int top = toolBar_.Height();
   const int status = h - line;
   MoveTo(tables_.Hwnd(), {0, top, w, status});
   MoveTo(findSeat_, {pad, status + 1, pad + button, h - 1});

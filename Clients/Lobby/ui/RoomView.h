@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RoomState.h"
+#include "RoomToolBar.h"
 #include "TableView.h"
 #include "Window.h"
 
@@ -39,6 +40,9 @@ class RoomView final : public Window {
   void TableChanged(uint16_t number);
   // The status line.
   void RefreshTitle();
+  // The tool bar's "防作弊自动配对" and "复盘".
+  void SetAutoMatchEnabled(bool enabled) { toolBar_.SetAutoMatchEnabled(enabled); }
+  void SetReplayEnabled(bool enabled) { toolBar_.SetReplayEnabled(enabled); }
   TableView& Tables() { return tables_; }
 
  private:
@@ -46,6 +50,7 @@ class RoomView final : public Window {
   void Layout();
 
   RoomViewHost& host_;
+  RoomToolBar toolBar_;
   TableView tables_;
   HWND title_ = nullptr, ownState_ = nullptr, findSeat_ = nullptr;
 };

@@ -7,14 +7,12 @@
 
 #include "LobbyApp.h"
 #include "Text.h"
+#include "resource.h"
 
 namespace ui {
 
 namespace {
 
-// Resources: the Start button's two halves side by side, the hand over a seat.
-constexpr int kStartPicture = 356;
-constexpr int kHandCursor = 208;
 constexpr UINT kRingMs = 100;
 
 }  // namespace
@@ -45,10 +43,10 @@ bool TableView::Create(HWND parent, room::ClothingSetCache& sets) {
       render_ = nullptr;
     }
   }
-  hand_ = LoadCursorW(ProgramInstance(), MAKEINTRESOURCEW(kHandCursor));
+  hand_ = LoadCursorW(ProgramInstance(), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
   if (!hand_) hand_ = LoadCursorW(nullptr, IDC_HAND);
   startPicture_.Reset(static_cast<HBITMAP>(
-      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(kStartPicture), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDB_START_BUTTON), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   start_ = CreateControl(Hwnd(), {L"BUTTON", "开始", BS_OWNERDRAW, 0, kStart, {0, 0, 60, 26}});
   if (startPicture_.Get()) {
     BITMAP b = {};

@@ -5,9 +5,16 @@
 #define IDR_MAINFRAME 128
 // The player menu: one popup, "_RoomMenu".
 #define IDR_ROOM_MENU 217
-// Bitmaps: the main tool bar's eight 48-pixel images, the user card's picture before login.
+// Bitmaps: the main tool bar's eight 48-pixel images, the table view's Start button (two
+// halves: raised, pressed), the room tool bar's three 16-pixel images, the user card's
+// picture before login.
 #define IDB_MAIN_TOOLBAR 355
+#define IDB_START_BUTTON 356
+#define IDB_ROOM_TOOLBAR 361
 #define IDB_USER_CARD 370
+
+// The table view's cursor over a seat.
+#define IDC_HAND_CURSOR 208
 
 // Dialogs.
 #define IDD_ABOUTBOX 100
@@ -55,7 +62,12 @@
 #define ID_TOOL_ITEMS 135
 #define ID_TOOL_TOURNAMENT 139
 
-// The room tool bar's commands, passed on by the room window.
+// The room tool bar: its control, its texts, and its commands, which the room window passes
+// on to the main window.
+#define IDC_ROOM_TOOLBAR 1283
+#define IDS_ROOM_RANKINGS 136
+#define IDS_ROOM_AUTOMATCH 137
+#define IDS_ROOM_REPLAY 138
 #define ID_ROOM_AUTOMATCH 32784
 #define ID_ROOM_REPLAY 32785
 #define ID_ROOM_RANKINGS 32787

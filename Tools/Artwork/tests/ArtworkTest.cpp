@@ -45,6 +45,7 @@ class Artwork : public ::testing::Test {
     ASSERT_TRUE(art::WriteSounds(dir_.string()));
     ASSERT_TRUE(art::WriteClothingSets(dir_.string()));
     ASSERT_TRUE(art::WriteTableLibraries(dir_.string()));
+    ASSERT_TRUE(art::WriteLobbyProgramPictures(dir_.string()));
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -70,6 +71,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
   ASSERT_TRUE(art::WriteSounds(again.string()));
   ASSERT_TRUE(art::WriteClothingSets(again.string()));
   ASSERT_TRUE(art::WriteTableLibraries(again.string()));
+  ASSERT_TRUE(art::WriteLobbyProgramPictures(again.string()));
   size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir_)) {
     if (!e.is_regular_file()) continue;
@@ -77,7 +79,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
     EXPECT_TRUE(Slurp(e.path()) == Slurp(again / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u);
+  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 6u);
   fs::remove_all(again);
 }
 
@@ -208,6 +210,94 @@ TEST_F(Artwork, LobbyPicturesTable) {
   }
 }
 
+TEST_F(Artwork, LobbyProgramPicturesTable) {
+  const struct {
+    const char* name;
+    int w, h;
+    int images;       // side by side, each w / images wide
+    bool keyed;       // magenta in the top-left corner
+  } cases[] = {
+      {"toolbar.bmp", 384, 48, 8, true},
+      {"roomtools.bmp", 48, 16, 3, true},
+      {"start.bmp", 120, 26, 2, false},
+      {"usercard.bmp", 74, 74, 1, false},
+  };
+  for (const auto& c : cases) {
+    const Picture p = Load(std::string("ui/") + c.name);
+    ASSERT_EQ(p.image.width, c.w) << c.name;
+    ASSERT_EQ(p.image.height, c.h) << c.name;
+    EXPECT_EQ(p.image.Rgb(0, 0) == 0xFF00FF, c.keyed) << c.name;
+    if (!c.keyed) continue;
+    // Every image of a strip draws something, and nothing is nearly the key.
+    const int w = c.w / c.images;
+    for (int i = 0; i < c.images; ++i) {
+      int drawn = 0, fringe = 0;
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint32_t rgb = p.image.Rgb(i * w + x, y);
+          const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+          drawn += rgb != 0xFF00FF;
+          fringe += rgb != 0xFF00FF && r > 200 && b > 200 && g < 90;
+        }
+      EXPECT_GT(drawn, w * c.h / 5) << c.name << " image " << i;
+      EXPECT_EQ(fringe, 0) << c.name << " image " << i;
+    }
+  }
+  // The Start button: both halves sit on the table view's grey, carry a white caption in
+  // their middle, and differ (the pressed one is another picture, not a copy).
+  const Picture start = Load("ui/start.bmp");
+  int differing = 0;
+  for (int half = 0; half < 2; ++half) {
+    EXPECT_EQ(start.image.Rgb(half * 60, 0), 0x969E96u) << half;
+    EXPECT_EQ(start.image.Rgb(half * 60 + 59, 25), 0x969E96u) << half;
+    int white = 0;
+    for (int y = 6; y < 20; ++y)
+      for (int x = 14; x < 46; ++x) white += start.image.Rgb(half * 60 + x, y) == 0xFFFFFF;
+    EXPECT_GT(white, 40) << "the caption of half " << half;
+  }
+  for (int y = 0; y < 26; ++y)
+    for (int x = 0; x < 60; ++x) differing += start.image.Rgb(x, y) != start.image.Rgb(60 + x, y);
+  EXPECT_GT(differing, 500);
+}
+
+// The hand cursor: a cursor file of one 32 x 32 image whose pixels are wholly opaque or
+// wholly clear, with the AND mask agreeing, and its hot spot on the topmost point.
+TEST_F(Artwork, HandCursorPointsWithItsHotSpot) {
+  const auto cur = Slurp(dir_ / "ui/hand.cur");
+  ASSERT_EQ(cur.size(), 6u + 16u + 40u + 32u * 32u * 4u + 32u * 4u);
+  EXPECT_EQ(cur[2] | cur[3] << 8, 2) << "a cursor, not an icon";
+  EXPECT_EQ(cur[4] | cur[5] << 8, 1);
+  EXPECT_EQ(cur[6], 32);
+  EXPECT_EQ(cur[7], 32);
+  const int hx = cur[10] | cur[11] << 8, hy = cur[12] | cur[13] << 8;
+  EXPECT_EQ(Le32(&cur[14]), 40u + 32u * 32u * 4u + 32u * 4u);
+  EXPECT_EQ(Le32(&cur[18]), 22u);
+  const uint8_t* header = &cur[22];
+  EXPECT_EQ(Le32(header + 4), 32u);
+  EXPECT_EQ(Le32(header + 8), 64u) << "colour rows and mask rows";
+  EXPECT_EQ(header[14], 32);
+  const uint8_t* pixels = header + 40;
+  const uint8_t* mask = pixels + 32 * 32 * 4;
+  auto alpha = [&](int x, int y) { return pixels[((31 - y) * 32 + x) * 4 + 3]; };
+  auto clear = [&](int x, int y) { return (mask[(31 - y) * 4 + x / 8] >> (7 - x % 8)) & 1; };
+  int opaque = 0, white = 0, black = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_TRUE(alpha(x, y) == 0 || alpha(x, y) == 255) << x << "," << y;
+      EXPECT_EQ(clear(x, y), alpha(x, y) == 0) << x << "," << y;
+      if (alpha(x, y) == 0) continue;
+      ++opaque;
+      const uint8_t* p = &pixels[((31 - y) * 32 + x) * 4];
+      white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+      black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+      EXPECT_GE(y, hy) << "a pixel above the hot spot at " << x << "," << y;
+    }
+  EXPECT_EQ(alpha(hx, hy), 255) << "the hot spot is on the hand";
+  EXPECT_GT(white, 150) << "a white hand";
+  EXPECT_GT(black, 60) << "with a black outline";
+  EXPECT_GT(opaque, 250);
+}
+
 TEST_F(Artwork, KeyedPicturesHaveNoPinkFringe) {
   // Edges are blended towards white, never towards magenta: no pixel is nearly the key.
   std::vector<std::string> names = {"gamelist.bmp", "GameListState.bmp", "PlayerStatus.bmp", "ready.bmp", "lock.bmp",
@@ -316,7 +406,7 @@ TEST_F(Artwork, ClothingSetsFollowTheSettingsRules) {
   EXPECT_NE(ini.find("name=\xc4\xd0\xd7\xb0\r\n"), std::string::npos);  // 男装
 }
 
-// The table libraries' scripts name every string entry of Part 4.3 and the pictures the
+// The table libraries' scripts name every string entry of a table library and the pictures the
 // seat count needs; the pictures have the sizes the drawing steps were planned for.
 TEST_F(Artwork, TableLibrariesHoldEveryEntry) {
   const struct {

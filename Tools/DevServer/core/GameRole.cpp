@@ -25,8 +25,10 @@ const char kTicketRefusalText[] = "对不起,服务器正在维护,请稍后再�
 constexpr int64_t kGeneratedReadyMs = 800;
 // The network speed of every real client.
 constexpr uint16_t kRealClientSpeed = 100;
-// --drop-in-room strikes once per process (one dev server is one process).
+// --drop-in-room and --invite-after strike once per process (one dev server is one
+// process, whatever its game listeners).
 bool dropDone = false;
+bool inviteDone = false;
 
 // One client connection of this listener.
 struct Client {
@@ -371,6 +373,7 @@ class GameRole final : public HandlerRole {
     ToRoom(room->Number(), arrived, c.Id());
     AnnounceCount(*room);
     ArmDrop(c.Id());
+    ArmInvite(c.Id());
   }
 
   void SendUserList(Connection& c, const GameRoom& room) {
@@ -440,6 +443,67 @@ class GameRole final : public HandlerRole {
     });
   }
 
+  // Once --invite-after has passed since a client entered a room, a generated user waiting
+  // at a table with a free seat invites it, as another lobby would (11115 with the
+  // inviter's account). If the client has left its room by then, the next entry gets the
+  // turn.
+  void ArmInvite(uint64_t id) {
+    if (!behaviour_.inviteAfterSeconds || inviteDone || inviteArmed_) return;
+    inviteArmed_ = true;
+    After(int64_t(behaviour_.inviteAfterSeconds) * 1000, [this, id] {
+      inviteArmed_ = false;
+      Client* client = ClientOf(id);
+      if (!client || !client->room) return;
+      inviteDone = true;
+      GameRoom& room = rooms_.at(client->room);
+      const Member* me = room.Find(client->account.name);
+      const std::string inviter = me ? Inviter(room, *me) : std::string();
+      if (inviter.empty()) {
+        client->connection->Log("no generated user can invite (--invite-after): no free seat at a table that waits");
+        return;
+      }
+      const Member& who = *room.Find(inviter);
+      net::TableInvitationToClient invitation;
+      invitation.account.Set(inviter);
+      client->connection->Send(invitation);
+      client->connection->Log("invitation from the generated user " + inviter + " at table " +
+                              std::to_string(who.info.tableNumber) + " (--invite-after)");
+    });
+  }
+
+  // A generated user seated or ready at a table that waits with a free seat, where the
+  // client would be let in by everyone's seating conditions; the first by table number.
+  // When no table waits so, a standing generated user without conditions sits down at the
+  // first empty table first. "" when neither can be.
+  std::string Inviter(GameRoom& room, const Member& client) {
+    auto waitsWithRoom = [](const Table& t) {
+      return !t.locked && !t.playing &&
+             std::any_of(t.seats.begin(), t.seats.end(), [](const std::string& s) { return s.empty(); });
+    };
+    for (uint16_t n = 1; n <= room.TableCount(); ++n) {
+      if (!waitsWithRoom(*room.GetTable(n))) continue;
+      const std::vector<const Member*> seated = room.Seated(n);
+      if (seated.empty() || CheckConditions(client, seated) != kSeatOk) continue;
+      for (const Member* m : seated) {
+        if (!m->Real()) return m->info.account.Str();
+      }
+    }
+    std::string standing;
+    for (const Member& m : room.Members()) {
+      if (!m.Real() && m.info.state == kStateInRoom && m.conditions.flags == 0) {
+        standing = m.info.account.Str();
+        break;
+      }
+    }
+    for (uint16_t n = 1; n <= room.TableCount() && !standing.empty(); ++n) {
+      if (!waitsWithRoom(*room.GetTable(n)) || !room.Seated(n).empty() || !room.Watchers(n).empty()) continue;
+      if (room.Sit(standing, n, 0, "") != kSeatOk) continue;
+      AnnounceState(room, *room.Find(standing));
+      return standing;
+    }
+    return std::string();
+  }
+
   // ---------------------------------------------------------------- in the room
 
   void OnConditions(Connection& c, const net::SeatingConditions& m) {
@@ -477,7 +541,7 @@ class GameRole final : public HandlerRole {
         reply.result = room.Ready(account);
         break;
       case net::SeatOperation::kWatch:
-        reply.result = room.Watch(account, m.tableNumber, m.seat);
+        reply.result = room.Watch(account, m.tableNumber, m.seat, m.password.View());
         break;
       default:
         reply.result = kNoSuchSeat;
@@ -721,13 +785,14 @@ class GameRole final : public HandlerRole {
         AnnounceState(room, *room.Find(account));
         return true;
       }
-      case 5: {  // someone starts watching a game
+      case 5: {  // someone starts watching a game (not behind a password: generated users know none)
         const std::string account = AnyGenerated(room, state(kStateInRoom));
-        const std::vector<uint16_t> tables = TablesWhere(room, [](const Table& t, uint16_t) { return t.playing; });
+        const std::vector<uint16_t> tables =
+            TablesWhere(room, [](const Table& t, uint16_t) { return t.playing && !t.locked; });
         if (account.empty() || tables.empty()) return false;
         const uint16_t table = tables[random_.Below(static_cast<uint32_t>(tables.size()))];
         const uint16_t seat = static_cast<uint16_t>(random_.Below(static_cast<uint32_t>(room.Seats())));
-        if (room.Watch(account, table, seat) != kSeatOk) return false;
+        if (room.Watch(account, table, seat, "") != kSeatOk) return false;
         AnnounceState(room, *room.Find(account));
         return true;
       }
@@ -788,6 +853,7 @@ class GameRole final : public HandlerRole {
   Random random_;
   uint32_t serial_ = 1;
   bool dropArmed_ = false;
+  bool inviteArmed_ = false;
 };
 
 }  // namespace

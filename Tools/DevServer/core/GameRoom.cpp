@@ -180,6 +180,11 @@ std::vector<const Member*> GameRoom::Watchers(uint16_t table) const {
   return out;
 }
 
+bool GameRoom::PasswordFits(const Table& t, const Member& m, std::string_view password) const {
+  // Administrators and holders of the 0x10 right need no password, as the lobby sends none.
+  return !t.locked || password == setup_.password || (m.info.memberFlags & 0x11) != 0;
+}
+
 uint8_t GameRoom::Sit(std::string_view account, uint16_t table, uint16_t seat, std::string_view password) {
   Member* m = Find(account);
   if (!m) return kUserStateError;
@@ -189,8 +194,7 @@ uint8_t GameRoom::Sit(std::string_view account, uint16_t table, uint16_t seat, s
   if (!t || seat >= t->seats.size()) return kNoSuchSeat;
   if (t->seats[seat] == account) return kSeatOk;
   if (!t->seats[seat].empty() || t->playing) return kSeatTaken;
-  // Administrators and holders of the 0x10 right need no password, as the lobby sends none.
-  if (t->locked && password != setup_.password && !(m->info.memberFlags & 0x11)) return kWrongPassword;
+  if (!PasswordFits(*t, *m, password)) return kWrongPassword;
   std::vector<const Member*> others;
   for (const Member* o : Seated(table)) {
     if (o != m) others.push_back(o);
@@ -223,7 +227,7 @@ uint8_t GameRoom::Ready(std::string_view account) {
   }
 }
 
-uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat) {
+uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat, std::string_view password) {
   Member* m = Find(account);
   if (!m) return kUserStateError;
   if (m->info.state == kStatePlaying) return kRequesterPlays;
@@ -232,6 +236,7 @@ uint8_t GameRoom::Watch(std::string_view account, uint16_t table, uint16_t seat)
   const bool players = std::any_of(t->seats.begin(), t->seats.end(),
                                    [&](const std::string& s) { return !s.empty() && s != account; });
   if (!players) return kNoSuchSeat;
+  if (!PasswordFits(*t, *m, password)) return kWrongPassword;
   LeaveSeat(*m);
   m->info.state = kStateWatching;
   m->info.tableNumber = table;
@@ -292,14 +297,23 @@ void Populate(GameRoom& room, Random& random, uint32_t* serial, size_t count) {
   };
   const int seats = room.Seats();
   const size_t onSeats = count * 2 / 3;
+  // Until each has been shown once, the tables are not left to chance: a game with a
+  // watcher first, then a table one player short of a game (a ready user, the others
+  // seated, none particular about partners, so that any client completes it), then, for a
+  // game of two seats, one more waiting table for a seated user.
+  bool shownPlaying = false, shownReady = false, shownSeated = false;
   for (uint16_t t = 2; seats > 0 && t <= room.TableCount() && next < count; ++t) {
     if (room.GetTable(t)->locked) continue;
-    const uint32_t roll = random.Below(10);
+    const bool forced = !shownPlaying || !shownReady || !shownSeated;
+    const uint32_t roll = !shownPlaying ? 0 : forced ? 3 : random.Below(10);
     if (roll < 3 && next + static_cast<size_t>(seats) <= onSeats) {
       for (int s = 0; s < seats; ++s) place(kStatePlaying, t, static_cast<uint16_t>(s));
-      for (uint32_t w = random.Below(3); w > 0 && next < count; --w) {
+      uint32_t watchers = random.Below(3);
+      if (!shownPlaying) watchers = std::max<uint32_t>(watchers, 1);
+      for (; watchers > 0 && next < count; --watchers) {
         place(kStateWatching, t, static_cast<uint16_t>(random.Below(static_cast<uint32_t>(seats))));
       }
+      shownPlaying = true;
     } else if (roll < 6 && seats > 1 && next < onSeats) {
       // At least one seat stays free, wherever the others sit.
       std::vector<uint16_t> order(static_cast<size_t>(seats));
@@ -307,9 +321,12 @@ void Populate(GameRoom& room, Random& random, uint32_t* serial, size_t count) {
       for (size_t i = order.size() - 1; i > 0; --i) {
         std::swap(order[i], order[random.Below(static_cast<uint32_t>(i + 1))]);
       }
-      const size_t n = 1 + random.Below(static_cast<uint32_t>(seats - 1));
+      const size_t n = forced ? static_cast<size_t>(seats - 1) : 1 + random.Below(static_cast<uint32_t>(seats - 1));
       for (size_t i = 0; i < n && next < onSeats; ++i) {
-        place(random.Percent(50) ? kStateReady : kStateSeated, t, order[i]);
+        const bool ready = !shownReady ? true : !shownSeated ? false : random.Percent(50);
+        if (forced) people[next].conditions.flags = 0;
+        place(ready ? kStateReady : kStateSeated, t, order[i]);
+        (ready ? shownReady : shownSeated) = true;
       }
     }
   }

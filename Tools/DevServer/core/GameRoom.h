@@ -103,7 +103,7 @@ class GameRoom {
   uint8_t Sit(std::string_view account, uint16_t table, uint16_t seat, std::string_view password);
   uint8_t Stand(std::string_view account);
   uint8_t Ready(std::string_view account);
-  uint8_t Watch(std::string_view account, uint16_t table, uint16_t seat);
+  uint8_t Watch(std::string_view account, uint16_t table, uint16_t seat, std::string_view password);
 
   // Every seat taken, everyone on them ready, and no game running.
   bool ReadyToStart(uint16_t table) const;
@@ -115,6 +115,8 @@ class GameRoom {
  private:
   Table* TableAt(uint16_t table);
   void LeaveSeat(Member& m);
+  // Whether the user may take a place at the table (sit or watch) with that password.
+  bool PasswordFits(const Table& t, const Member& m, std::string_view password) const;
 
   RoomSetup setup_;
   int seats_;
@@ -124,7 +126,11 @@ class GameRoom {
 
 // Fills a room with count generated users (serials from *serial on): table 1 stays free,
 // some tables play (with a watcher or two), some wait with a free seat left (their users
-// seated or ready), locked tables stay empty, and about a third of the users stand.
+// seated or ready), locked tables stay empty, and about a third of the users stand. When
+// the crowd is large enough for it (fifteen users), every state is there: the first free
+// table plays with a watcher, and the next is one player short of a game, with a ready
+// user and seated ones without seating conditions (a game of two seats: a ready user
+// there, a seated one at the table after).
 void Populate(GameRoom& room, Random& random, uint32_t* serial, size_t count);
 
 }  // namespace devserver

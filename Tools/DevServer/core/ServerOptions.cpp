@@ -181,7 +181,9 @@ const char* ServerUsage() {
          "  --live-ms N           a live change in the rooms every N ms (default 0: none)\n"
          "  --probe-ms N          a speed probe every N ms (default 30000; 0: none)\n"
          "  --game-seconds N      the length of a game (default 30)\n"
-         "  --drop-in-room N      close the first connection that enters a room N s later\n";
+         "  --drop-in-room N      close the first connection that enters a room N s later\n"
+         "  --invite-after N      N s after a client enters a room, a generated user waiting at\n"
+         "                        a table with a free seat invites it (11115), once\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -344,10 +346,13 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       if (!value(&v)) return false;
       if (!ParseNumber(v, 3600000, &n)) return bad(v);
       (arg == "--live-ms" ? o.game.liveMs : o.game.probeMs) = static_cast<uint32_t>(n);
-    } else if (arg == "--game-seconds" || arg == "--drop-in-room") {
+    } else if (arg == "--game-seconds" || arg == "--drop-in-room" || arg == "--invite-after") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 3600, &n) || n == 0) return bad(v);
-      (arg == "--game-seconds" ? o.game.gameSeconds : o.game.dropInRoomSeconds) = static_cast<uint32_t>(n);
+      uint32_t& seconds = arg == "--game-seconds"   ? o.game.gameSeconds
+                          : arg == "--drop-in-room" ? o.game.dropInRoomSeconds
+                                                    : o.game.inviteAfterSeconds;
+      seconds = static_cast<uint32_t>(n);
     } else {
       *error = "unknown option " + arg;
       return false;

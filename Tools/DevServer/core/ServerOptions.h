@@ -87,6 +87,7 @@ struct GameBehaviour {
   uint32_t probeMs = 30000;     // between two speed probes (11116); 0: none
   uint32_t gameSeconds = 30;    // the length of a game
   uint32_t dropInRoomSeconds = 0;  // close the first connection that entered a room this long after; 0: never
+  uint32_t inviteAfterSeconds = 0;  // a generated user invites the first client in a room this long after; 0: never
 };
 
 struct ServerOptions {

@@ -18,6 +18,7 @@
 #include "Harness.h"
 #include "LinkClient.h"
 #include "LoginMessages.h"
+#include "PacketLog.h"
 #include "RoomMessages.h"
 
 namespace {
@@ -544,6 +545,65 @@ TEST(GameRole, LiveChangesAndSpeedProbes) {
   a.Send(net::Heartbeat{});
   EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "the speed probe answered after"));
   EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "c->s 2 Heartbeat value=1"));
+}
+
+// Watching a game at a locked table takes the room's password as sitting there does, and
+// the refusal is the one the lobby shows as "对不起,密码错误!".
+TEST(GameRole, WatchingALockedTableTakesItsPassword) {
+  Server server;
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game()), b(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);
+  a.Enter(1);
+  a.Expect<net::RoomPlayerCount>();
+  b.Enter(1);
+  a.Expect<net::SingleUser>();
+  a.Expect<net::RoomPlayerCount>();
+  b.Expect<net::RoomPlayerCount>();
+  ASSERT_EQ(b.Seat(net::SeatOperation::kSitDown, 2, 0, "abc"), 0);
+  ExpectState(b.Expect<net::UserStateChange>(), State(1, 2, 0, "bob"));
+  ExpectState(a.Expect<net::UserStateChange>(), State(1, 2, 0, "bob"));
+  const struct {
+    const char* password;
+    uint8_t result;
+  } cases[] = {{"", 16}, {"ABC", 16}, {"abc", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(a.Seat(net::SeatOperation::kWatch, 2, 0, c.password), c.result);
+  }
+  ExpectState(a.Expect<net::UserStateChange>(), State(3, 2, 0, "alice"));
+}
+
+// --invite-after: some time after the entry, a generated user waiting at a table with a
+// free seat invites the client, which that seat then takes; in a room without generated
+// users nobody can, and the log says so.
+TEST(GameRole, AGeneratedUserInvitesAfterTheEntry) {
+  {
+    Server server({"--invite-after", "1"});
+    ASSERT_TRUE(server.Up());
+    Client a(server.Game());
+    ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+    const auto users = a.Enter(4);
+    const auto invitation = a.WaitFor<net::TableInvitationToClient>();
+    const auto it = users.find(invitation.account.Str());
+    ASSERT_NE(it, users.end()) << "the inviter is one of the room: " << invitation.account.Str();
+    const net::UserInfo& inviter = it->second;
+    EXPECT_TRUE(inviter.state == 1 || inviter.state == 5) << inviter.state;
+    const uint8_t free = inviter.seat == 0 ? 1 : 0;  // two seats a table
+    EXPECT_EQ(a.Seat(net::SeatOperation::kSitDown, inviter.tableNumber, free), 0);
+    // The log is UTF-8, the account GBK.
+    EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "invitation from the generated user " +
+                                                           devserver::GbkToUtf8(invitation.account.View()) +
+                                                           " at table " + std::to_string(inviter.tableNumber) +
+                                                           " (--invite-after)"));
+  }
+  Server server({"--invite-after", "1"});
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  a.Enter(1);  // crowd=0
+  EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "no generated user can invite (--invite-after)"));
 }
 
 TEST(GameRole, DropInRoomOnceAndTheReconnectEntersAgain) {

@@ -2,6 +2,7 @@
 // generated crowd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -124,6 +125,12 @@ TEST(GameRoom, SeatRules) {
   GameRoom room(RoomOf(3, {2}), 2);
   for (const char* a : {"a", "b", "c"}) ASSERT_TRUE(room.Add(Person(a, 0, 0, 100, 0)));
   EXPECT_FALSE(room.Add(Person("a", 0, 0, 100, 0)));
+  // d is an administrator, e holds the right to enter locked tables (0x10).
+  Member admin = Person("d", 0, 0, 100, 0), entitled = Person("e", 0, 0, 100, 0);
+  admin.info.memberFlags = 1;
+  entitled.info.memberFlags = 0x10;
+  ASSERT_TRUE(room.Add(admin));
+  ASSERT_TRUE(room.Add(entitled));
 
   struct Step {
     const char* account;
@@ -143,6 +150,14 @@ TEST(GameRoom, SeatRules) {
       {"b", 's', 2, 0, "", kWrongPassword, kStateInRoom},
       {"b", 's', 2, 0, "PW", kWrongPassword, kStateInRoom},
       {"b", 's', 2, 0, "pw", kSeatOk, kStateSeated},
+      {"c", 'w', 2, 0, "", kWrongPassword, kStateInRoom},  // watching a locked table takes it too
+      {"c", 'w', 2, 0, "PW", kWrongPassword, kStateInRoom},
+      {"c", 'w', 2, 0, "pw", kSeatOk, kStateWatching},
+      {"c", 't', 0, 0, "", kSeatOk, kStateInRoom},
+      {"d", 'w', 2, 0, "", kSeatOk, kStateWatching},
+      {"d", 't', 0, 0, "", kSeatOk, kStateInRoom},
+      {"e", 's', 2, 1, "", kSeatOk, kStateSeated},
+      {"e", 't', 0, 0, "", kSeatOk, kStateInRoom},
       {"b", 's', 1, 1, "", kSeatOk, kStateSeated},          // moves; table 2 is free again
       {"c", 'w', 1, 1, "", kSeatOk, kStateWatching},
       {"c", 's', 3, 0, "", kRequesterWatches, kStateWatching},
@@ -161,7 +176,7 @@ TEST(GameRoom, SeatRules) {
       case 's': result = room.Sit(s.account, s.table, s.seat, s.password); break;
       case 't': result = room.Stand(s.account); break;
       case 'r': result = room.Ready(s.account); break;
-      case 'w': result = room.Watch(s.account, s.table, s.seat); break;
+      case 'w': result = room.Watch(s.account, s.table, s.seat, s.password); break;
     }
     EXPECT_EQ(result, s.result);
     EXPECT_EQ(room.Find(s.account)->info.state, s.state);
@@ -175,7 +190,7 @@ TEST(GameRoom, SeatRules) {
   EXPECT_FALSE(room.ReadyToStart(1));
   EXPECT_EQ(room.Sit("a", 3, 0, ""), kRequesterPlays);
   EXPECT_EQ(room.Stand("b"), kRequesterPlays);
-  EXPECT_EQ(room.Watch("c", 1, 0), kSeatOk);
+  EXPECT_EQ(room.Watch("c", 1, 0, ""), kSeatOk);
   EXPECT_EQ(room.Watchers(1).size(), 1u);
   EXPECT_EQ(room.EndGame(1), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(room.Find("a")->info.state, kStateSeated);
@@ -227,6 +242,37 @@ TEST(GameRoom, TheCrowdIsTheSameForASeedAndSitsWhereItMay) {
   for (uint16_t t : {1, 4, 7}) EXPECT_TRUE(room.Seated(t).empty()) << "table " << t;
   for (uint16_t t = 1; t <= room.TableCount(); ++t) {
     EXPECT_FALSE(room.ReadyToStart(t)) << "table " << t << ": a waiting table has a free seat";
+  }
+}
+
+// Every state shows in a populated room once the crowd can fill a game, its watcher and two
+// waiting users, whatever the seed and the game's seat count; and one table waits for a
+// single player, whom none of its users refuses.
+TEST(GameRoom, APopulatedRoomShowsEveryState) {
+  const struct {
+    int seats;
+    size_t crowd;
+  } cases[] = {{2, 15}, {3, 15}, {4, 15}, {2, 40}, {3, 40}, {4, 40}, {3, 300}};
+  for (const auto& c : cases) {
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      SCOPED_TRACE(std::to_string(c.seats) + " seats, " + std::to_string(c.crowd) + " users, seed " +
+                   std::to_string(seed));
+      GameRoom room(RoomOf(100, {2}), c.seats);
+      Random random(seed);
+      uint32_t serial = 1;
+      Populate(room, random, &serial, c.crowd);
+      std::set<uint16_t> states;
+      for (const Member& m : room.Members()) states.insert(m.info.state);
+      EXPECT_EQ(states, (std::set<uint16_t>{kStateInRoom, kStateSeated, kStatePlaying, kStateWatching, kStateReady}));
+      EXPECT_TRUE(room.Seated(2).empty()) << "a locked table";
+      bool oneShort = false;
+      for (uint16_t t = 1; t <= room.TableCount(); ++t) {
+        const std::vector<const Member*> seated = room.Seated(t);
+        oneShort |= !room.GetTable(t)->playing && seated.size() == static_cast<size_t>(c.seats - 1) &&
+                    std::none_of(seated.begin(), seated.end(), [](const Member* m) { return m->conditions.flags; });
+      }
+      EXPECT_TRUE(oneShort) << "no table waits for one player";
+    }
   }
 }
 

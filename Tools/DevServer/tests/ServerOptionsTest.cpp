@@ -91,7 +91,8 @@ TEST(ServerOptions, GameBehaviour) {
   EXPECT_EQ(o.game.seatResult, -1);
   ASSERT_TRUE(Parse({"--game-version-result", "3", "--ticket-result", "11", "--room-result", "8", "--room-keep",
                      "--user-list", "single", "--seat-result", "0", "--crowd", "5000", "--seed", "0xFFFFFFFF",
-                     "--live-ms", "250", "--probe-ms", "0", "--game-seconds", "2", "--drop-in-room", "3"},
+                     "--live-ms", "250", "--probe-ms", "0", "--game-seconds", "2", "--drop-in-room", "3",
+                     "--invite-after", "3600"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.game.versionResult, 3);
@@ -106,6 +107,7 @@ TEST(ServerOptions, GameBehaviour) {
   EXPECT_EQ(o.game.probeMs, 0u);
   EXPECT_EQ(o.game.gameSeconds, 2u);
   EXPECT_EQ(o.game.dropInRoomSeconds, 3u);
+  EXPECT_EQ(o.game.inviteAfterSeconds, 3600u);
 }
 
 TEST(ServerOptions, Misbehaviours) {
@@ -152,6 +154,7 @@ TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"--crowd", "5001"}, "bad value for --crowd"},
       {{"--game-seconds", "0"}, "bad value for --game-seconds"},
       {{"--drop-in-room", "0"}, "bad value for --drop-in-room"},
+      {{"--invite-after", "3601"}, "bad value for --invite-after"},
       {{"--shop", "-2"}, "bad value for --shop"},
       {{"--lobby", "off", "--shop", "off"}, "no listener left"},
       {{"--seeds", "1,2,,3"}, "bad value for --seeds"},

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "PopupMenu.h"
+#include "RemoteList.h"
 #include "RemoteTree.h"
 #include "Screenshot.h"
 #include "Text.h"
@@ -22,6 +24,14 @@ constexpr DWORD kWindowPollMs = 5;
 
 [[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
 [[noreturn]] void Usage(const std::string& message) { throw UsageError{message}; }
+
+// A listing into a file, as UTF-8 bytes.
+void SaveListing(const std::string& name, const std::string& listing) {
+  FILE* f = _wfopen(Wide(name).c_str(), L"wb");
+  if (!f) Fail("cannot create " + name);
+  const bool ok = fwrite(listing.data(), 1, listing.size(), f) == listing.size();
+  if (fclose(f) != 0 || !ok) Fail("writing " + name + " failed");
+}
 
 double Milliseconds(const LARGE_INTEGER& from) {
   LARGE_INTEGER now, frequency;
@@ -128,6 +138,13 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"tree", 0, 0, {"id", "file"}, &Driver::Tree},
       {"wait-tree-item", 1, 1, {"id", "timeout"}, &Driver::WaitTreeItem},
       {"tree-dblclick", 1, 1, {"id"}, &Driver::TreeDoubleClick},
+      {"click-at", 3, 3, {"button", "double"}, &Driver::ClickAt},
+      {"list", 0, 0, {"id", "file"}, &Driver::List},
+      {"list-count", 0, 0, {"id", "as"}, &Driver::ListCount},
+      {"list-select", 2, 2, {}, &Driver::ListSelect},
+      {"list-sort", 2, 2, {}, &Driver::ListSort},
+      {"pixel", 3, 3, {"as"}, &Driver::Pixel},
+      {"menu-close", 0, 0, {"timeout"}, &Driver::MenuClose},
       {"wait-exit", 0, 0, {"process", "timeout", "code", "as"}, &Driver::WaitExit},
       {"stop", 0, 0, {"process", "timeout"}, &Driver::Stop},
       {"kill", 0, 0, {"process"}, &Driver::Kill},
@@ -220,27 +237,33 @@ HWND Driver::Control(const std::string& id) const {
   return control;
 }
 
-HWND Driver::TreeControl(const Command& c) const {
+HWND Driver::ControlOfClass(const Command& c, const wchar_t* className, const std::string& what) const {
   if (c.Has("id")) return Control(c.Option("id"));
   HWND window = Window();
-  HWND tree = FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr);
-  if (!tree) {
-    // Not a direct child: search the descendants.
-    struct Search {
-      HWND found = nullptr;
-    } search;
-    EnumChildWindows(
-        window,
-        [](HWND w, LPARAM p) -> BOOL {
-          if (ClassOf(w) != WC_TREEVIEWW) return TRUE;
-          reinterpret_cast<Search*>(p)->found = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    tree = search.found;
-  }
-  if (!tree) Fail("no tree view in " + Describe(window));
-  return tree;
+  // A direct child first, then any descendant.
+  if (HWND child = FindWindowExW(window, nullptr, className, nullptr)) return child;
+  struct Search {
+    const wchar_t* className;
+    HWND found = nullptr;
+  } search{className};
+  EnumChildWindows(
+      window,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (_wcsicmp(ClassOf(w).c_str(), s->className) != 0) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (!search.found) Fail("no " + what + " in " + Describe(window));
+  return search.found;
+}
+
+HWND Driver::WaitPopupMenu(const Command& c) const {
+  HWND menu = nullptr;
+  if (!WaitFor(TimeoutOf(c), [&] { return (menu = TopPopupMenu()) != nullptr; }))
+    Fail("no popup menu appeared within " + SecondsText(TimeoutOf(c)));
+  return menu;
 }
 
 Driver::Process& Driver::ProcessOf(const Command& c) {
@@ -553,18 +576,13 @@ void Driver::Press(const Command& c) {
 }
 
 void Driver::Tree(const Command& c) {
-  HWND tree = TreeControl(c);
+  HWND tree = ControlOfClass(c, WC_TREEVIEWW, "tree view");
   std::vector<TreeItem> items;
   std::string error;
   if (!ReadTree(tree, &items, &error)) Fail(error);
   std::string listing;
   for (const TreeItem& item : items) listing += std::string(static_cast<size_t>(item.depth) * 2, ' ') + Utf8(item.text) + "\n";
-  if (c.Has("file")) {
-    FILE* f = _wfopen(Wide(c.Option("file")).c_str(), L"wb");
-    if (!f) Fail("cannot create " + c.Option("file"));
-    const bool ok = fwrite(listing.data(), 1, listing.size(), f) == listing.size();
-    if (fclose(f) != 0 || !ok) Fail("writing " + c.Option("file") + " failed");
-  }
+  if (c.Has("file")) SaveListing(c.Option("file"), listing);
   Say("tree " + Describe(tree) + ", " + std::to_string(items.size()) + " items:");
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   std::fflush(stdout);
@@ -612,7 +630,7 @@ const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::wstring&
 }  // namespace
 
 void Driver::WaitTreeItem(const Command& c) {
-  HWND tree = TreeControl(c);
+  HWND tree = ControlOfClass(c, WC_TREEVIEWW, "tree view");
   const std::wstring want = Wide(c.args[0]);
   std::string error;
   const bool ok = WaitFor(TimeoutOf(c), [&] {
@@ -623,13 +641,104 @@ void Driver::WaitTreeItem(const Command& c) {
 }
 
 void Driver::TreeDoubleClick(const Command& c) {
-  HWND tree = TreeControl(c);
+  HWND tree = ControlOfClass(c, WC_TREEVIEWW, "tree view");
   std::vector<TreeItem> items;
   std::string error;
   if (!ReadTree(tree, &items, &error)) Fail(error);
   const TreeItem* item = FindItem(items, Wide(c.args[0]));
   if (!item) Fail("the tree has no item \"" + c.args[0] + "\"");
   if (!DoubleClickItem(tree, item->handle, &error)) Fail(error);
+}
+
+// ---------------------------------------------------------------- mouse, lists, pixels, menus
+
+void Driver::ClickAt(const Command& c) {
+  HWND control = Control(c.args[0]);
+  const long x = Number(c.args[1], "X"), y = Number(c.args[2], "Y");
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) Usage("X and Y are client coordinates (-32768 to 32767)");
+  const std::string button = c.Option("button", "left");
+  if (button != "left" && button != "right") Usage("button= is left or right");
+  const std::string twice = c.Option("double", "no");
+  if (twice != "yes" && twice != "no") Usage("double= is yes or no");
+  PostClick(control, {static_cast<LONG>(x), static_cast<LONG>(y)},
+            button == "left" ? MouseButton::kLeft : MouseButton::kRight, twice == "yes");
+}
+
+void Driver::List(const Command& c) {
+  HWND list = ControlOfClass(c, WC_LISTVIEWW, "list view");
+  std::vector<std::vector<std::wstring>> rows;
+  std::string error;
+  if (!ReadList(list, &rows, &error)) Fail(error);
+  std::string listing;
+  for (const auto& row : rows) {
+    std::wstring line;
+    for (size_t i = 0; i < row.size(); ++i) line += (i ? L"\t" : L"") + row[i];
+    listing += Utf8(line) + "\n";
+  }
+  if (c.Has("file")) SaveListing(c.Option("file"), listing);
+  Say("list " + Describe(list) + ", " + std::to_string(rows.size()) + " rows:");
+  std::fwrite(listing.data(), 1, listing.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Driver::ListCount(const Command& c) {
+  HWND list = ControlOfClass(c, WC_LISTVIEWW, "list view");
+  int count = 0;
+  std::string error;
+  if (!ListRowCount(list, &count, &error)) Fail(error);
+  variables_[c.Option("as", "count")] = std::to_string(count);
+  Say("list " + Describe(list) + ": " + std::to_string(count) + " rows");
+}
+
+void Driver::ListSort(const Command& c) {
+  HWND list = Control(c.args[0]);
+  if (_wcsicmp(ClassOf(list).c_str(), WC_LISTVIEWW) != 0) Fail(Describe(list) + " is not a list view");
+  const long column = Number(c.args[1], "a column index");
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  if (!header) Fail(Describe(list) + " has no header");
+  const LRESULT count = SendMessageW(header, HDM_GETITEMCOUNT, 0, 0);
+  if (column < 0 || column >= count) Fail("the list has " + std::to_string(count) + " columns, not column " + c.args[1]);
+  // The widths come back as results, so nothing is read from the other process's memory.
+  long x = 0;
+  for (long i = 0; i < column; ++i) x += static_cast<long>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+  x += static_cast<long>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)) / 2;
+  RECT inside;
+  GetClientRect(header, &inside);
+  PostClick(header, {x, (inside.bottom - inside.top) / 2}, MouseButton::kLeft, false);
+}
+
+void Driver::ListSelect(const Command& c) {
+  HWND list = Control(c.args[0]);
+  if (_wcsicmp(ClassOf(list).c_str(), WC_LISTVIEWW) != 0) Fail(Describe(list) + " is not a list view");
+  const long index = Number(c.args[1], "a row index");
+  if (index < 0 || index > 0x7FFFFFFF) Fail("a row index is 0 or more, not " + c.args[1]);
+  std::string error;
+  if (!SelectRow(list, static_cast<int>(index), &error)) Fail(error);
+}
+
+void Driver::Pixel(const Command& c) {
+  HWND control = Control(c.args[0]);
+  POINT at = {static_cast<LONG>(Number(c.args[1], "X")), static_cast<LONG>(Number(c.args[2], "Y"))};
+  ClientToScreen(control, &at);
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, at.x, at.y);
+  ReleaseDC(nullptr, screen);
+  if (colour == CLR_INVALID) Fail("the point " + c.args[1] + "," + c.args[2] + " of " + Describe(control) + " is off the screen");
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  variables_[c.Option("as", "pixel")] = text;
+  Say("pixel " + c.args[0] + " " + c.args[1] + "," + c.args[2] + ": " + text);
+}
+
+void Driver::MenuClose(const Command& c) {
+  WaitPopupMenu(c);
+  // Escape closes one level; a submenu's parent stays open until its own Escape.
+  for (int level = 0; level < 16; ++level) {
+    HWND window = TopPopupMenu();
+    if (!window) return;
+    if (!ClosePopupMenu(window, TimeoutOf(c))) Fail("the menu " + Describe(window) + " did not close");
+  }
+  Fail("the menus did not all close");
 }
 
 void Driver::WaitExit(const Command& c) {

@@ -83,6 +83,13 @@ class Driver final : public VariableLookup {
   void Tree(const Command& c);
   void WaitTreeItem(const Command& c);
   void TreeDoubleClick(const Command& c);
+  void ClickAt(const Command& c);
+  void List(const Command& c);
+  void ListCount(const Command& c);
+  void ListSelect(const Command& c);
+  void ListSort(const Command& c);
+  void Pixel(const Command& c);
+  void MenuClose(const Command& c);
   void WaitExit(const Command& c);
   void Stop(const Command& c);
   void Kill(const Command& c);
@@ -93,7 +100,9 @@ class Driver final : public VariableLookup {
   double TimeoutOf(const Command& c) const;
   HWND Window() const;
   HWND Control(const std::string& id) const;
-  HWND TreeControl(const Command& c) const;
+  // The control of option id=, else the first descendant of that window class.
+  HWND ControlOfClass(const Command& c, const wchar_t* className, const std::string& what) const;
+  HWND WaitPopupMenu(const Command& c) const;
   Process& ProcessOf(const Command& c);
   DWORD ProcessFilter(const Command& c);
   void Say(const std::string& line) const;

@@ -1,5 +1,6 @@
 #include "RemoteTree.h"
 
+#include "RemoteMemory.h"
 #include "Text.h"
 #include "WindowOps.h"
 
@@ -8,52 +9,6 @@ namespace guidriver {
 namespace {
 
 constexpr size_t kTextChars = 512;
-
-// A block of memory inside the target process, freed on scope exit.
-class RemoteBlock {
- public:
-  RemoteBlock(HWND window, size_t size) : size_(size) {
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
-                           FALSE, ProcessOf(window));
-    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  }
-  ~RemoteBlock() {
-    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
-  }
-  RemoteBlock(const RemoteBlock&) = delete;
-  RemoteBlock& operator=(const RemoteBlock&) = delete;
-
-  bool Ok() const { return address_ != nullptr; }
-  HANDLE Process() const { return process_; }
-  char* At(size_t offset) const { return static_cast<char*>(address_) + offset; }
-  bool Write(size_t offset, const void* data, size_t n) const {
-    SIZE_T done = 0;
-    return offset + n <= size_ && WriteProcessMemory(process_, At(offset), data, n, &done) && done == n;
-  }
-  bool Read(size_t offset, void* data, size_t n) const {
-    SIZE_T done = 0;
-    return offset + n <= size_ && ReadProcessMemory(process_, At(offset), data, n, &done) && done == n;
-  }
-
- private:
-  HANDLE process_ = nullptr;
-  void* address_ = nullptr;
-  size_t size_;
-};
-
-// The structures we place in the target have our layout; a target of the other word size
-// would read them wrongly.
-bool SameWordSize(HANDLE process, std::string* error) {
-  BOOL targetWow = FALSE, selfWow = FALSE;
-  IsWow64Process(process, &targetWow);
-  IsWow64Process(GetCurrentProcess(), &selfWow);
-  if (targetWow != selfWow) {
-    *error = "the tree view belongs to a process of another word size (use a driver built for it)";
-    return false;
-  }
-  return true;
-}
 
 HTREEITEM Next(HWND tree, HTREEITEM from, WPARAM how) {
   LRESULT r = 0;
@@ -91,11 +46,7 @@ bool ItemText(HWND tree, const RemoteBlock& block, HTREEITEM item, std::wstring*
 bool ReadTree(HWND tree, std::vector<TreeItem>* items, std::string* error) {
   items->clear();
   RemoteBlock block(tree, sizeof(TVITEMW) + kTextChars * sizeof(wchar_t));
-  if (!block.Ok()) {
-    *error = "cannot reach the tree's process: " + ErrorText(GetLastError());
-    return false;
-  }
-  if (!SameWordSize(block.Process(), error)) return false;
+  if (!block.Usable("the tree view", error)) return false;
   struct Frame {
     HTREEITEM item;
     int depth;
@@ -131,10 +82,7 @@ bool ReadTree(HWND tree, std::vector<TreeItem>* items, std::string* error) {
 
 bool DoubleClickItem(HWND tree, HTREEITEM item, std::string* error) {
   RemoteBlock block(tree, sizeof(RECT));
-  if (!block.Ok()) {
-    *error = "cannot reach the tree's process: " + ErrorText(GetLastError());
-    return false;
-  }
+  if (!block.Usable("the tree view", error)) return false;
   LRESULT r = 0;
   SendWithTimeout(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item), &r);
   SendWithTimeout(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item), &r);
@@ -147,15 +95,7 @@ bool DoubleClickItem(HWND tree, HTREEITEM item, std::string* error) {
     *error = "the tree did not give the item's rectangle (is it visible?)";
     return false;
   }
-  POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  POINT screen = point;
-  ClientToScreen(tree, &screen);
-  SetCursorPos(screen.x, screen.y);  // for handlers that hit-test the cursor position
-  const LPARAM at = MAKELPARAM(point.x, point.y);
-  PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(tree, WM_LBUTTONUP, 0, at);
-  PostMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-  PostMessageW(tree, WM_LBUTTONUP, 0, at);
+  PostClick(tree, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, MouseButton::kLeft, true);
   return true;
 }
 

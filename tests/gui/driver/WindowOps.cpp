@@ -267,4 +267,24 @@ HWND FocusOf(HWND window) {
   return window;
 }
 
+void PostClick(HWND window, POINT client, MouseButton button, bool twice) {
+  POINT screen = client;
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const bool left = button == MouseButton::kLeft;
+  const WPARAM held = left ? MK_LBUTTON : MK_RBUTTON;
+  const UINT down = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+  const UINT up = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+  const UINT doubleClick = left ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
+  const LPARAM at = MAKELPARAM(client.x, client.y);
+  PostMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  PostMessageW(window, down, held, at);
+  PostMessageW(window, up, 0, at);
+  if (twice) {
+    PostMessageW(window, doubleClick, held, at);
+    PostMessageW(window, up, 0, at);
+  }
+}
+
 }  // namespace guidriver

@@ -60,4 +60,13 @@ bool InputKey(HWND topLevel, const KeyStroke& stroke);
 // The window with the keyboard focus in the thread of `window`, else `window`.
 HWND FocusOf(HWND window);
 
+// Mouse clicks as a user makes them, at a point of a window's client area: the real cursor
+// goes there first (SetCursorPos), so that handlers that ask where the cursor is, the
+// cursor shape (WM_SETCURSOR, also posted) and menus opened by the click see it there;
+// then a move, the button down and up (a double click: down, up, double click, up), each
+// with the MK_ flag of the button while it is held. Posted, so a click that opens a modal
+// window or a menu does not hold the driver.
+enum class MouseButton { kLeft, kRight };
+void PostClick(HWND window, POINT client, MouseButton button, bool twice);
+
 }  // namespace guidriver

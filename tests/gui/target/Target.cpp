@@ -1,10 +1,13 @@
 // The GUI driver's test target: a dialog whose every reaction is visible from outside.
 // The status line (IDC_STATUS) tells what happened; "显示" shows a message box with the
 // name; "提问" asks a Yes/No question; a double click on a tree item names the item under
-// the cursor; "退出" ends with exit code 7, Escape with 2 (IDCANCEL).
+// the cursor; the virtual list names the row selected and the row clicked; the canvas logs
+// the mouse buttons it gets, tells the cursor shape it chose in IDC_CURSOR and opens a
+// popup menu on a right click; "退出" ends with exit code 7, Escape with 2 (IDCANCEL).
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <string>
 
 #include "TargetIds.h"
@@ -49,6 +52,142 @@ std::wstring ItemText(HWND tree, HTREEITEM item) {
 
 void SetStatus(HWND dialog, const std::wstring& text) { SetDlgItemTextW(dialog, IDC_STATUS, text.c_str()); }
 
+// ---------------------------------------------------------------- the virtual list
+
+constexpr int kListRows = 30;
+
+std::wstring ListCell(int row, int column) {
+  wchar_t text[32];
+  switch (column) {
+    case 0: std::swprintf(text, 32, L"%d", row + 1); break;
+    case 1: std::swprintf(text, 32, L"玩家%02d", row + 1); break;
+    default: std::swprintf(text, 32, L"%d", row * 37 % 100); break;
+  }
+  return text;
+}
+
+void FillList(HWND list) {
+  const wchar_t* const titles[] = {L"序号", L"名字", L"分数"};
+  for (int i = 0; i < 3; ++i) {
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.pszText = const_cast<wchar_t*>(titles[i]);
+    column.cx = i == 1 ? 140 : 80;
+    column.iSubItem = i;
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+  }
+  // Owner data: the list keeps only the count and asks for every text.
+  SendMessageW(list, LVM_SETITEMCOUNT, kListRows, 0);
+}
+
+INT_PTR OnListNotify(HWND dialog, NMHDR* header) {
+  switch (header->code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+      if ((item.mask & LVIF_TEXT) && item.iItem >= 0 && item.iItem < kListRows)
+        lstrcpynW(item.pszText, ListCell(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+      return TRUE;
+    }
+    case LVN_ITEMCHANGED: {
+      const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+      if (change->iItem >= 0 && (change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED))
+        SetStatus(dialog, L"选中: " + ListCell(change->iItem, 1));
+      return TRUE;
+    }
+    case NM_CLICK: {
+      // Only a real click (not a selection set by message) sends this.
+      const int row = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
+      if (row >= 0) SetStatus(dialog, L"点击: " + ListCell(row, 1));
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// ---------------------------------------------------------------- the canvas
+
+// Two known colours: the "hot" left strip, where the cursor is a hand, and the rest.
+constexpr int kHotWidth = 80;
+constexpr COLORREF kHotColour = RGB(200, 30, 40);
+constexpr COLORREF kColdColour = RGB(20, 120, 220);
+constexpr wchar_t kCanvasClass[] = L"DriverCanvas";
+
+// The mouse buttons since the last button went down: "ldown 30,20 mk=1; lup 30,20 mk=0".
+std::wstring canvasLog;
+
+void LogButton(HWND canvas, const wchar_t* what, WPARAM keys, LPARAM at, bool first) {
+  wchar_t line[64];
+  std::swprintf(line, 64, L"%ls %d,%d mk=%u", what, static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at)),
+                static_cast<unsigned>(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)));
+  canvasLog = first ? line : canvasLog + L"; " + line;
+  SetStatus(GetParent(canvas), canvasLog);
+}
+
+void PaintCanvas(HWND canvas) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(canvas, &paint);
+  RECT client;
+  GetClientRect(canvas, &client);
+  RECT hot = client, cold = client;
+  hot.right = kHotWidth;
+  cold.left = kHotWidth;
+  HBRUSH hotBrush = CreateSolidBrush(kHotColour), coldBrush = CreateSolidBrush(kColdColour);
+  FillRect(dc, &hot, hotBrush);
+  FillRect(dc, &cold, coldBrush);
+  DeleteObject(hotBrush);
+  DeleteObject(coldBrush);
+  EndPaint(canvas, &paint);
+}
+
+// The shape depends on where the cursor really is, as in a view that hit-tests it.
+void ChooseCursor(HWND canvas) {
+  POINT at;
+  GetCursorPos(&at);
+  ScreenToClient(canvas, &at);
+  const bool hot = at.x >= 0 && at.x < kHotWidth;
+  SetCursor(LoadCursorA(nullptr, hot ? IDC_HAND : IDC_ARROW));  // the A names: no UNICODE here
+  wchar_t text[64];
+  std::swprintf(text, 64, L"光标: %ls %ld,%ld", hot ? L"手形" : L"箭头", at.x, at.y);
+  SetDlgItemTextW(GetParent(canvas), IDC_CURSOR, text);
+}
+
+void ShowCanvasMenu(HWND canvas, LPARAM where) {
+  POINT at = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  if (where == -1) GetCursorPos(&at);
+  HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CANVAS_MENU));
+  HMENU popup = GetSubMenu(bar, 0);
+  SetForegroundWindow(GetParent(canvas));
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, canvas, nullptr));
+  DestroyMenu(bar);
+  const wchar_t* name = L"取消";
+  switch (chosen) {
+    case IDM_RED: name = L"红色"; break;
+    case IDM_GREEN: name = L"绿色"; break;
+  }
+  SetStatus(GetParent(canvas), std::wstring(L"菜单: ") + name);
+}
+
+LRESULT CALLBACK CanvasProc(HWND canvas, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: PaintCanvas(canvas); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) != HTCLIENT) break;
+      ChooseCursor(canvas);
+      return TRUE;
+    case WM_LBUTTONDOWN: LogButton(canvas, L"ldown", wParam, lParam, true); return 0;
+    case WM_LBUTTONUP: LogButton(canvas, L"lup", wParam, lParam, false); return 0;
+    case WM_LBUTTONDBLCLK: LogButton(canvas, L"ldouble", wParam, lParam, false); return 0;
+    case WM_RBUTTONDOWN: LogButton(canvas, L"rdown", wParam, lParam, true); return 0;
+    case WM_RBUTTONUP:
+      LogButton(canvas, L"rup", wParam, lParam, false);
+      break;  // DefWindowProc follows with WM_CONTEXTMENU
+    case WM_RBUTTONDBLCLK: LogButton(canvas, L"rdouble", wParam, lParam, false); return 0;
+    case WM_CONTEXTMENU: ShowCanvasMenu(canvas, lParam); return 0;
+  }
+  return DefWindowProcW(canvas, message, wParam, lParam);
+}
+
 // The item under the cursor where the double click happened.
 void OnDoubleClick(HWND dialog, HWND tree) {
   const DWORD pos = GetMessagePos();
@@ -65,6 +204,11 @@ void OnDoubleClick(HWND dialog, HWND tree) {
 }
 
 INT_PTR OnNotify(HWND dialog, NMHDR* header) {
+  if (header->idFrom == IDC_LIST) {
+    const INT_PTR handled = OnListNotify(dialog, header);
+    if (handled) SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);
+    return handled;
+  }
   if (header->idFrom != IDC_TREE) return FALSE;
   if (header->code == TVN_GETDISPINFOW) {
     auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
@@ -119,6 +263,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_INITDIALOG: {
       FillTree(GetDlgItem(dialog, IDC_TREE));
+      FillList(GetDlgItem(dialog, IDC_LIST));
       HWND combo = GetDlgItem(dialog, IDC_COLOUR);
       for (const wchar_t* colour : {L"红色", L"绿色", L"蓝色"})
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(colour));
@@ -136,7 +281,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  WNDCLASSW canvas = {};
+  canvas.style = CS_DBLCLKS;  // double clicks arrive as WM_xBUTTONDBLCLK, as the driver posts them
+  canvas.lpfnWndProc = CanvasProc;
+  canvas.hInstance = instance;
+  canvas.lpszClassName = kCanvasClass;
+  RegisterClassW(&canvas);
   return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TARGET), nullptr, DialogProc, 0));
 }

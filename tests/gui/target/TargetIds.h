@@ -9,3 +9,11 @@
 #define IDC_COLOUR 1005
 #define IDC_ASK 1006
 #define IDC_QUIT 1007
+#define IDC_LIST 1008
+#define IDC_CANVAS 1009
+#define IDC_CURSOR 1010
+
+// The canvas's popup menu.
+#define IDM_RED 2001
+#define IDM_GREEN 2002
+#define IDR_CANVAS_MENU 200

@@ -1,5 +1,5 @@
 // The 152-byte player record of a table plug-in and the MessageEvent, checked byte for byte
-// against the offsets of Part 2.3 written out here as numbers.
+// against the record's offsets written out here as numbers.
 #include "PlayerRecord.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Table libraries and plug-ins from their resources (Part 4.3): a good library of 2, 3 and
+// Table libraries and plug-ins from their resources: a good library of 2, 3 and
 // 4 seats, the reading order, a table of broken entries (each fails the load and puts the
 // area back to 100 by 100), the number rules, the plug-in's part and the library's name.
 #include "TableStyle.h"

@@ -315,7 +315,7 @@ TEST(TablePlugin, NotificationsAndRecordsReachThePlugin) {
       "clear style=1",
   };
   EXPECT_EQ(folder.PluginLog(), expected);
-  // The record as the plug-in saw it, by the offsets of Part 2.3: the account at 0, the
+  // The record as the plug-in saw it, by the record's offsets: the account at 0, the
   // nickname at 11, money at 32, the local id in place of text T at 117.
   const std::string hex = Hex(first.data(), first.size());
   EXPECT_EQ(hex.substr(0, 22), Hex(reinterpret_cast<const uint8_t*>("acct567890"), 11));

@@ -1,4 +1,4 @@
-// The table styles of the open room (Part 4.3) on Windows: table libraries read as data
+// The table styles of the open room on Windows: table libraries read as data
 // files, table plug-ins loaded as code, their pictures decoded with GDI+, and the
 // notifications the room state hands to a plug-in. GUI thread only; the owner starts GDI+
 // before it and shuts it down after it. docs/tables.md is the plug-in authors' side.

@@ -1,9 +1,10 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
-// the waiting box, the login dialog, the player menu, the table password dialog and the
-// user list's files, driven in-process.
+// the waiting box, the login dialog, the player menu, the table password dialog, the
+// user list's files, the generated resources and the room tool bar, driven in-process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "Messages.h"
 #include "PasswordDialog.h"
 #include "PlayerMenuPopup.h"
+#include "RoomToolBar.h"
 #include "Text.h"
 #include "UserListExport.h"
 #include "WaitDialog.h"
@@ -162,6 +164,152 @@ TEST(WaitBox, WithoutCancelNothingIsPostedAndADisabledOwnerStaysDisabled) {
   EXPECT_FALSE(IsWindow(first));
   box.Destroy();
   EXPECT_FALSE(IsWindowEnabled(owner.Hwnd())) << "it was not the box that disabled it";
+}
+
+// ---------------------------------------------------------------- resources
+
+// The generated pictures and the cursor are in the program with their sizes.
+TEST(ProgramResources, PicturesAndTheHandCursor) {
+  const struct {
+    int id, w, h;
+  } bitmaps[] = {{IDB_MAIN_TOOLBAR, 384, 48}, {IDB_START_BUTTON, 120, 26}, {IDB_ROOM_TOOLBAR, 48, 16},
+                 {IDB_USER_CARD, 74, 74}};
+  for (const auto& b : bitmaps) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr) << b.id;
+    BITMAP info = {};
+    GetObjectW(bitmap, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, b.w) << b.id;
+    EXPECT_EQ(info.bmHeight, b.h) << b.id;
+    DeleteObject(bitmap);
+  }
+  HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
+  ASSERT_NE(hand, nullptr);
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(hand, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_LT(info.xHotspot, 16u) << "the index finger is on the left";
+  EXPECT_LT(info.yHotspot, 4u) << "at the top";
+  BITMAP mask = {};
+  GetObjectW(info.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, 32);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+}
+
+// ---------------------------------------------------------------- room tool bar
+
+// A parent that records the commands its children send.
+class CommandRecorder {
+ public:
+  CommandRecorder() {
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = &CommandRecorder::Proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"QorvixTestCommandRecorder";
+    RegisterClassW(&cls);  // a second registration fails harmlessly
+    hwnd_ = CreateWindowExW(0, cls.lpszClassName, L"room", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 400, nullptr,
+                            nullptr, cls.hInstance, nullptr);
+    commands_.clear();
+  }
+  ~CommandRecorder() { DestroyWindow(hwnd_); }
+  HWND Hwnd() const { return hwnd_; }
+  static std::vector<int>& Commands() { return commands_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND) commands_.push_back(LOWORD(wp));
+    return DefWindowProcW(w, m, wp, lp);
+  }
+  static std::vector<int> commands_;
+  HWND hwnd_;
+};
+std::vector<int> CommandRecorder::commands_;
+
+std::wstring ButtonText(HWND bar, int command) {
+  wchar_t text[64] = {};
+  SendMessageW(bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// A user's click in the middle of a button: down and up, as the mouse sends them.
+void ClickButton(HWND bar, int index) {
+  RECT r = {};
+  SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(bar, WM_LBUTTONUP, 0, at);
+}
+
+TEST(RoomToolBar, ThreeButtonsWithTheirTextsImagesAndCommands) {
+  CommandRecorder room;
+  RoomToolBar bar;
+  ASSERT_TRUE(bar.Create(room.Hwnd()));
+  HWND h = bar.Hwnd();
+  EXPECT_EQ(GetDlgCtrlID(h), 1283);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  EXPECT_STREQ(cls, L"ToolbarWindow32");
+  const LONG style = GetWindowLongW(h, GWL_STYLE);
+  const LONG bits[] = {TBSTYLE_LIST, TBSTYLE_FLAT, CCS_TOP, CCS_NODIVIDER};
+  for (LONG bit : bits) EXPECT_EQ(style & bit, bit) << bit;
+
+  const struct {
+    int command;
+    const char* text;
+    bool enabledAtFirst;
+  } buttons[] = {{32787, "积分排行榜", true}, {32784, "防作弊自动配对", false}, {32785, "复盘", false}};
+  ASSERT_EQ(SendMessageW(h, TB_BUTTONCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; ++i) {
+    TBBUTTON b = {};
+    ASSERT_TRUE(SendMessageW(h, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)));
+    EXPECT_EQ(b.idCommand, buttons[i].command) << i;
+    EXPECT_EQ(b.iBitmap, i) << i;
+    EXPECT_EQ(ButtonText(h, b.idCommand), Wide(buttons[i].text)) << i;
+    EXPECT_EQ(SendMessageW(h, TB_ISBUTTONENABLED, static_cast<WPARAM>(b.idCommand), 0) != 0, buttons[i].enabledAtFirst)
+        << i;
+  }
+  // Bitmap 361 cut into three 16-pixel images.
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(h, TB_GETIMAGELIST, 0, 0));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 3);
+  int w = 0, ht = 0;
+  ImageList_GetIconSize(images, &w, &ht);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(ht, 16);
+  // Docked at the top across the room, as high as a button.
+  RECT barRect = {}, roomClient = {}, first = {};
+  GetWindowRect(h, &barRect);
+  MapWindowPoints(nullptr, room.Hwnd(), reinterpret_cast<POINT*>(&barRect), 2);
+  GetClientRect(room.Hwnd(), &roomClient);
+  SendMessageW(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  EXPECT_EQ(barRect.top, 0);
+  EXPECT_EQ(barRect.right - barRect.left, roomClient.right);
+  EXPECT_EQ(bar.Height(), barRect.bottom - barRect.top);
+  EXPECT_GE(bar.Height(), first.bottom - first.top);
+
+  // Enabling and disabling, then clicks: only enabled buttons send their commands.
+  const struct {
+    bool autoMatch, replay;
+    std::vector<int> commands;  // from clicking the three buttons in order
+  } steps[] = {
+      {false, false, {32787}},
+      {true, false, {32787, 32784}},
+      {true, true, {32787, 32784, 32785}},
+      {false, true, {32787, 32785}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.autoMatch) + " " + std::to_string(s.replay));
+    bar.SetAutoMatchEnabled(s.autoMatch);
+    bar.SetReplayEnabled(s.replay);
+    EXPECT_EQ(SendMessageW(h, TB_ISBUTTONENABLED, 32784, 0) != 0, s.autoMatch);
+    EXPECT_EQ(SendMessageW(h, TB_ISBUTTONENABLED, 32785, 0) != 0, s.replay);
+    EXPECT_NE(SendMessageW(h, TB_ISBUTTONENABLED, 32787, 0), 0);
+    CommandRecorder::Commands().clear();
+    for (int i = 0; i < 3; ++i) ClickButton(h, i);
+    EXPECT_EQ(CommandRecorder::Commands(), s.commands);
+  }
 }
 
 // ---------------------------------------------------------------- login dialog
