@@ -427,47 +427,47 @@ class GameRole final : public HandlerRole {
     AnnounceCount(room);
   }
 
-  // Closes the first connection that entered a room once --drop-in-room has passed; if it
-  // has left by then, the next entry gets the turn.
-  void ArmDrop(uint64_t id) {
-    if (!behaviour_.dropInRoomSeconds || dropDone || dropArmed_) return;
-    dropArmed_ = true;
-    After(int64_t(behaviour_.dropInRoomSeconds) * 1000, [this, id] {
-      dropArmed_ = false;
+  // Runs `act` on the first client that entered a room, `seconds` after its entry, once
+  // per process; if it has left its room by then, the next entry gets the turn.
+  void ArmOnce(uint64_t id, uint32_t seconds, bool& done, bool& armed, std::function<void(Client&)> act) {
+    if (!seconds || done || armed) return;
+    armed = true;
+    After(int64_t(seconds) * 1000, [this, id, &done, &armed, act = std::move(act)] {
+      armed = false;
       Client* client = ClientOf(id);
       if (!client || !client->room) return;
-      dropDone = true;
-      LeaveRoom(*client);
-      client->connection->CloseWhenSent("closing " + std::to_string(behaviour_.dropInRoomSeconds) +
-                                        " s after the room entry (--drop-in-room)");
+      done = true;
+      act(*client);
+    });
+  }
+
+  // Closes the first connection that entered a room once --drop-in-room has passed.
+  void ArmDrop(uint64_t id) {
+    ArmOnce(id, behaviour_.dropInRoomSeconds, dropDone, dropArmed_, [this](Client& client) {
+      LeaveRoom(client);
+      client.connection->CloseWhenSent("closing " + std::to_string(behaviour_.dropInRoomSeconds) +
+                                       " s after the room entry (--drop-in-room)");
     });
   }
 
   // Once --invite-after has passed since a client entered a room, a generated user waiting
   // at a table with a free seat invites it, as another lobby would (11115 with the
-  // inviter's account). If the client has left its room by then, the next entry gets the
-  // turn.
+  // inviter's account).
   void ArmInvite(uint64_t id) {
-    if (!behaviour_.inviteAfterSeconds || inviteDone || inviteArmed_) return;
-    inviteArmed_ = true;
-    After(int64_t(behaviour_.inviteAfterSeconds) * 1000, [this, id] {
-      inviteArmed_ = false;
-      Client* client = ClientOf(id);
-      if (!client || !client->room) return;
-      inviteDone = true;
-      GameRoom& room = rooms_.at(client->room);
-      const Member* me = room.Find(client->account.name);
+    ArmOnce(id, behaviour_.inviteAfterSeconds, inviteDone, inviteArmed_, [this](Client& client) {
+      GameRoom& room = rooms_.at(client.room);
+      const Member* me = room.Find(client.account.name);
       const std::string inviter = me ? Inviter(room, *me) : std::string();
       if (inviter.empty()) {
-        client->connection->Log("no generated user can invite (--invite-after): no free seat at a table that waits");
+        client.connection->Log("no generated user can invite (--invite-after): no free seat at a table that waits");
         return;
       }
       const Member& who = *room.Find(inviter);
       net::TableInvitationToClient invitation;
       invitation.account.Set(inviter);
-      client->connection->Send(invitation);
-      client->connection->Log("invitation from the generated user " + inviter + " at table " +
-                              std::to_string(who.info.tableNumber) + " (--invite-after)");
+      client.connection->Send(invitation);
+      client.connection->Log("invitation from the generated user " + inviter + " at table " +
+                             std::to_string(who.info.tableNumber) + " (--invite-after)");
     });
   }
 

@@ -14,6 +14,7 @@
 #include "ClothingSetCache.h"
 #include "ClothingWin.h"
 #include "DibCanvas.h"
+#include "GdiPlusTestSession.h"
 #include "UserCard.h"
 
 #include "BuildPaths.h"  // QORVIX_DIST_DIR: the program directory the build lays out
@@ -22,19 +23,6 @@ namespace room::win {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lobby starts GDI+ itself; so does this test, once for all of it.
-class GdiPlusSession : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
 
 // The build's program directory seen from Windows (Wine maps the Unix root to drive Z),
 // with its final separator.
@@ -321,6 +309,6 @@ TEST(ClothingWin, UserCardBeforeLogin) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new room::win::GdiPlusSession);
+  winutil::StartGdiPlusForTests();
   return RUN_ALL_TESTS();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GdiPlusTestSession.h"
 #include "PlayerRecord.h"
 #include "TableStyles.h"
 
@@ -26,18 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GdiPlusSession : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
-const auto* const kGdiPlus = ::testing::AddGlobalTestEnvironment(new GdiPlusSession);
+const auto* const kGdiPlus = winutil::StartGdiPlusForTests();
 
 // A folder of the build seen from Windows (Wine maps the Unix root to drive Z), with its
 // final separator.

@@ -13,6 +13,7 @@
 #include "ClothingSetCache.h"
 #include "ClothingWin.h"
 #include "DibCanvas.h"
+#include "GdiPlusTestSession.h"
 #include "TableGrid.h"
 #include "TablePainter.h"
 #include "TableStyles.h"
@@ -22,18 +23,7 @@
 namespace ui {
 namespace {
 
-class GdiPlusSession : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
-const auto* const kGdiPlus = ::testing::AddGlobalTestEnvironment(new GdiPlusSession);
+const auto* const kGdiPlus = winutil::StartGdiPlusForTests();
 
 std::string DistDir() {
   std::string p = std::string("Z:") + QORVIX_DIST_DIR + "\\";
