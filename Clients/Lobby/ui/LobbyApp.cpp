@@ -239,6 +239,14 @@ void LobbyApp::LogLine(const std::string& text, int kind) const {
   if (log_) log_->Log(text.c_str(), kind);
 }
 
+void LobbyApp::LogMoment(const std::string& text) const {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  const double ms = static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  LogLine(text + Format(" at %.3f ms", ms));
+}
+
 void LobbyApp::Fail(const std::string& text) const {
   ShowMessage(nullptr, text, kProductCaption, MB_OK | MB_ICONINFORMATION);
 }

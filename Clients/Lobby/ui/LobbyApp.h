@@ -68,6 +68,9 @@ class LobbyApp {
 
   // One log line: kind 1 information, 3 error.
   void LogLine(const std::string& text, int kind = 1) const;
+  // An information line ending in " at T ms", T from the performance counter: the log's
+  // own stamp has whole seconds, too coarse to time a step between two such lines.
+  void LogMoment(const std::string& text) const;
 
  private:
   bool LoadBaseLibrary();

@@ -204,6 +204,10 @@ void MainFrame::OnReceive(net::ClientSocket*, const uint8_t* data, size_t length
   if (room_->Flow().Mode() == flow::RoomFlow::kMode) {
     // A plug-in the dispatch reaches is not freed under it.
     const room::win::TableStyles::Busy dispatching = tableStyles_.Dispatching();
+    // Where a room's user list starts to cost: the benchmark bench/room times from here.
+    if (code == net::UserBatch::kCode && room_->Flow().Listing() && room_->Flow().State().UserCount() == 0) {
+      app_.LogMoment("user list: first batch");
+    }
     Guarded(app_, "receive", [&] { room_->Flow().OnPacket(code, data + 2, length - 2); });
   }
 }

@@ -161,6 +161,10 @@ void RoomHost::UserListComplete() {
   flow_.ForgetSeatRequest();
   view_.Rebuild();
   players_.Rebuild();
+  // On the screen now, not at the next idle moment, so that the log's moment is when the
+  // list is shown (bench/room times the list from its first batch to here).
+  if (players_.Hwnd()) UpdateWindow(players_.Hwnd());
+  app_.LogMoment(Format("user list: %zu rows shown", players_.Rows().size()));
 }
 
 void RoomHost::InvitationReceived(uint32_t localId) {

@@ -169,6 +169,7 @@ HBITMAP TablePainter::CachedPicture(HDC dc, const flow::TableRecord& table, cons
 }
 
 void TablePainter::Paint(HDC dc, const flow::TablePlace& place, Point offset, const flow::TableRecord& table) {
+  ++painted_;
   const RECT cell = Moved(place.cell, offset);
   Fill(dc, cell, kTableBackground);
   const room::TableStyle* style = StyleOf(table);

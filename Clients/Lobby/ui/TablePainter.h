@@ -68,6 +68,8 @@ class TablePainter {
   size_t CachedPictures() const { return cache_.size(); }
   // Pictures drawn afresh since the start (a copy of a cached one does not count).
   size_t PicturesDrawn() const { return drawn_; }
+  // Tables painted since the start, from a cached picture or not.
+  size_t TablesPainted() const { return painted_; }
 
  private:
   uint16_t GameOf(const flow::TableRecord& table) const { return table.gameId ? table.gameId : roomGame_; }
@@ -89,6 +91,7 @@ class TablePainter {
   HFONT font_ = nullptr;
   std::map<std::string, HBITMAP> cache_;
   size_t drawn_ = 0;
+  size_t painted_ = 0;
 };
 
 }  // namespace ui
