@@ -142,17 +142,20 @@ void RoomHost::MarkCurrentRoom() {
 
 void RoomHost::UserChanged(uint32_t localId) {
   if (localId == flow::RoomState::kOwnLocalId) view_.RefreshTitle();
+  // A list transfer ends with UserListComplete, which builds the list and the tables once.
+  if (flow_.Listing()) return;
   // A seated player's name, clothes or state show at his table.
   if (const flow::RoomUser* user = flow_.State().Find(localId); user && user->seatedTable) {
     view_.TableChanged(user->seatedTable);
   }
-  // A list transfer ends with UserListComplete, which builds the list once.
-  if (!flow_.Listing()) players_.UserChanged(localId);
+  players_.UserChanged(localId);
 }
 
 void RoomHost::UserRemoved(uint32_t localId) { players_.UserRemoved(localId); }
 
 void RoomHost::TableChanged(uint16_t tableNumber) {
+  // Within a list transfer UserListComplete redraws every table and RefreshCounts the title.
+  if (flow_.Listing()) return;
   view_.TableChanged(tableNumber);
   view_.RefreshTitle();
 }

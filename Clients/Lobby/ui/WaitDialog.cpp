@@ -103,6 +103,8 @@ bool WaitDialog::Show(HWND owner, const std::string& text, bool cancellable, boo
   text_ = text;
   cancellable_ = cancellable;
   showProgress_ = showProgress;
+  percent_ = 0;  // a new bar starts there
+  progressAt_ = 0;
   cancelled_ = false;
   cancelMessage_ = cancellable ? WaitCancelMessage() : 0;
   disabledOwner_ = false;
@@ -130,7 +132,12 @@ void WaitDialog::SetText(const std::string& text) {
 }
 
 void WaitDialog::SetProgress(int percent) {
-  if (dialog_) SendDlgItemMessageW(dialog_, IDC_WAIT_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+  if (!dialog_ || percent == percent_) return;
+  const ULONGLONG now = GetTickCount64();
+  if (percent < 100 && progressAt_ != 0 && now - progressAt_ < kProgressMs) return;
+  percent_ = percent;
+  progressAt_ = now;
+  SendDlgItemMessageW(dialog_, IDC_WAIT_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
 }
 
 void WaitDialog::Destroy() {

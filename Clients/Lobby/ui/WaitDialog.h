@@ -38,8 +38,11 @@ class WaitDialog {
   bool Show(HWND owner, const std::string& text, bool cancellable, bool showProgress);
   // Replaces the text and repaints it at once; nothing when no box is shown.
   void SetText(const std::string& text);
-  // The progress bar's position, 0 to 100 (when shown with showProgress).
+  // The progress bar's position, 0 to 100 (when shown with showProgress). The bar repaints
+  // itself at every new position, and a room's user list reports every user: it takes a
+  // new position at most every kProgressMs, apart from the first one and the full bar.
   void SetProgress(int percent);
+  static constexpr ULONGLONG kProgressMs = 100;
   // Re-enables the owner if the box disabled it, then destroys the band and the box.
   void Destroy();
 
@@ -61,6 +64,8 @@ class WaitDialog {
   std::string text_;
   bool cancellable_ = false;
   bool showProgress_ = false;
+  int percent_ = 0;          // the bar's position
+  ULONGLONG progressAt_ = 0;  // when it took it (GetTickCount64)
   bool cancelled_ = false;
   bool disabledOwner_ = false;
   UINT cancelMessage_ = 0;

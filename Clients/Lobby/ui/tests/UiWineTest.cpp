@@ -166,6 +166,24 @@ TEST(WaitBox, WithoutCancelNothingIsPostedAndADisabledOwnerStaysDisabled) {
   EXPECT_FALSE(IsWindowEnabled(owner.Hwnd())) << "it was not the box that disabled it";
 }
 
+// The bar takes a new position at most every kProgressMs; never its first one or the
+// full bar, which are always shown.
+TEST(WaitBox, ABarsFirstPositionAndTheFullBarAlwaysShow) {
+  Owner owner;
+  WaitDialog box;
+  auto position = [&] { return SendDlgItemMessageW(box.Hwnd(), IDC_WAIT_PROGRESS, PBM_GETPOS, 0, 0); };
+  ASSERT_TRUE(box.Show(owner.Hwnd(), "正在获取玩家信息,请稍候...", false, true));
+  box.SetProgress(40);
+  EXPECT_EQ(position(), 40);
+  box.SetProgress(100);
+  EXPECT_EQ(position(), 100);
+  // A new box's bar starts at 0, whatever the old one showed.
+  ASSERT_TRUE(box.Show(owner.Hwnd(), "正在获取玩家信息,请稍候...", false, true));
+  box.SetProgress(100);
+  EXPECT_EQ(position(), 100);
+  box.Destroy();
+}
+
 // ---------------------------------------------------------------- resources
 
 // The generated pictures and the cursor are in the program with their sizes.
