@@ -18,8 +18,23 @@ using room::Rect;
 using room::Size;
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
+// The raster operation "DSna": the target AND NOT the source.
+constexpr DWORD kTargetAndNotSource = 0x00220326;
 
 RECT Moved(const Rect& r, Point by) { return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
+
+// A top-down DIB section of 32 bits a pixel, as the back buffer is.
+HBITMAP NewPicture(HDC dc, int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   SetBkColor(dc, colour);
@@ -62,8 +77,8 @@ void TablePainter::SetRoomGame(uint16_t gameId, std::function<std::string(uint16
 }
 
 void TablePainter::SetArt(IGDISurface* ready, IGDISurface* lock, HFONT font) {
-  ready_ = ready;
-  lock_ = lock;
+  ready_ = PrepareKeyed(ready);
+  lock_ = PrepareKeyed(lock);
   font_ = font;
 }
 
@@ -91,12 +106,49 @@ uint16_t TablePainter::OwnTable() const {
   return own->seatedTable ? own->seatedTable : own->info.tableNumber;
 }
 
-void TablePainter::Keyed(HDC dc, IGDISurface* picture, int x, int y) {
+TablePainter::KeyedPicture TablePainter::PrepareKeyed(IGDISurface* picture) {
+  KeyedPicture keyed;
   GDISurfaceInfo info{};
-  if (!picture || !picture->GetInfo(&info) || !picture->GetBitmap()) return;
-  MemoryDc source(dc);
-  Selected selected(source.Dc(), picture->GetBitmap());
-  GdiTransparentBlt(dc, x, y, info.width, info.height, source.Dc(), 0, 0, info.width, info.height, kKey);
+  if (!picture || !picture->GetInfo(&info) || !picture->GetBitmap() || info.width <= 0 || info.height <= 0) return keyed;
+  const int w = info.width, h = info.height;
+  MemoryDc source(nullptr), mask(nullptr), image(nullptr);
+  keyed.mask.Reset(CreateBitmap(w, h, 1, 1, nullptr));
+  keyed.image.Reset(NewPicture(source.Dc(), w, h));
+  if (!keyed.mask || !keyed.image) return KeyedPicture{};
+  {
+    Selected from(source.Dc(), picture->GetBitmap());
+    Selected toMask(mask.Dc(), keyed.mask.Get());
+    Selected toImage(image.Dc(), keyed.image.Get());
+    // Colour to monochrome: the source's background colour becomes white, all else black.
+    SetBkColor(source.Dc(), kKey);
+    BitBlt(mask.Dc(), 0, 0, w, h, source.Dc(), 0, 0, SRCCOPY);
+    BitBlt(image.Dc(), 0, 0, w, h, source.Dc(), 0, 0, SRCCOPY);
+    // Monochrome to colour: white takes the target's background colour, black its text
+    // colour; so the picture AND NOT the mask is black where the key was.
+    SetBkColor(image.Dc(), RGB(255, 255, 255));
+    SetTextColor(image.Dc(), RGB(0, 0, 0));
+    BitBlt(image.Dc(), 0, 0, w, h, mask.Dc(), 0, 0, kTargetAndNotSource);
+  }
+  keyed.width = w;
+  keyed.height = h;
+  return keyed;
+}
+
+void TablePainter::DrawKeyed(HDC dc, const KeyedPicture& picture, int x, int y) {
+  if (!picture.mask) return;
+  MemoryDc memory(dc);
+  const COLORREF text = SetTextColor(dc, RGB(0, 0, 0)), back = SetBkColor(dc, RGB(255, 255, 255));
+  {
+    // Black where the picture is, the target kept where the key was; then the picture in.
+    Selected mask(memory.Dc(), picture.mask.Get());
+    BitBlt(dc, x, y, picture.width, picture.height, memory.Dc(), 0, 0, SRCAND);
+  }
+  {
+    Selected image(memory.Dc(), picture.image.Get());
+    BitBlt(dc, x, y, picture.width, picture.height, memory.Dc(), 0, 0, SRCPAINT);
+  }
+  SetTextColor(dc, text);
+  SetBkColor(dc, back);
 }
 
 void TablePainter::DrawPicture(HDC dc, const flow::TableRecord& table, const room::TableStyle& style, Size area) {
@@ -149,15 +201,7 @@ HBITMAP TablePainter::CachedPicture(HDC dc, const flow::TableRecord& table, cons
                           flow::TableSignature(table, state_, style, style.gameSeats);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (cache_.size() >= kCacheLimit) ClearCache();
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = area.width;
-  info.bmiHeader.biHeight = -area.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = NewPicture(dc, area.width, area.height);
   if (!bitmap) return nullptr;
   {
     MemoryDc memory(dc);
@@ -203,7 +247,7 @@ void TablePainter::DrawVariableParts(HDC dc, const flow::TablePlace& place, Poin
       if (!user) continue;
       const size_t i = static_cast<size_t>(s);
       if (user->info.state == flow::kStateReady && i < style->readyRects.size()) {
-        Keyed(dc, ready_, at.x + style->readyRects[i].left, at.y + style->readyRects[i].top);
+        DrawKeyed(dc, ready_, at.x + style->readyRects[i].left, at.y + style->readyRects[i].top);
       }
       Rect nameRect;
       const room::ClothingSet& set = sets_.ForPlayer(user->info.clothingNumber, user->info.sex);
@@ -226,10 +270,7 @@ void TablePainter::DrawVariableParts(HDC dc, const flow::TablePlace& place, Poin
   if (table.gameId != 0 && table.gameId != roomGame_ && gameName_) label += "-" + gameName_(table.gameId);
   const RECT strip = Moved(place.label, offset);
   CentredText(dc, label, strip, own ? kOwnLabel : kOtherLabel);
-  GDISurfaceInfo lockInfo{};
-  if (table.locked && lock_ && lock_->GetInfo(&lockInfo)) {
-    Keyed(dc, lock_, (strip.left + strip.right - lockInfo.width) / 2, strip.top - lockInfo.height);
-  }
+  if (table.locked) DrawKeyed(dc, lock_, (strip.left + strip.right - lock_.width) / 2, strip.top - lock_.height);
   if (own) {
     const RECT cell = Moved(place.cell, offset);
     Brush yellow(CreateSolidBrush(kOwnFrame));

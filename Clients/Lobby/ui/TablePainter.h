@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ClothingSetCache.h"
+#include "Guards.h"
 #include "MavoDraw.h"
 #include "RoomState.h"
 #include "TableGrid.h"
@@ -48,7 +49,8 @@ class TablePainter {
 
   // The room's game, for the labels of other games' tables and the default style.
   void SetRoomGame(uint16_t gameId, std::function<std::string(uint16_t)> gameName);
-  // "ready.bmp", "lock.bmp" (magenta keyed; either may be null) and the name font.
+  // "ready.bmp", "lock.bmp" (magenta keyed; either may be null; the painter keeps copies
+  // of its own) and the name font.
   void SetArt(IGDISurface* ready, IGDISurface* lock, HFONT font);
 
   // The style of a table (its game, or the room's, with its style number); null when
@@ -77,7 +79,15 @@ class TablePainter {
   void DrawPicture(HDC dc, const flow::TableRecord& table, const room::TableStyle& style, room::Size area);
   void DrawVariableParts(HDC dc, const flow::TablePlace& place, room::Point offset, const flow::TableRecord& table,
                          const room::TableStyle* style);
-  void Keyed(HDC dc, IGDISurface* picture, int x, int y);
+  // A keyed picture made ready for two plain copies: a mask, white where the key colour
+  // is, and the picture, black there. A transparent blit makes such a mask at every call,
+  // which cost a table more than its cached picture's copy and its names together.
+  struct KeyedPicture {
+    Bitmap mask, image;
+    int width = 0, height = 0;
+  };
+  static KeyedPicture PrepareKeyed(IGDISurface* picture);
+  static void DrawKeyed(HDC dc, const KeyedPicture& picture, int x, int y);
   uint16_t OwnTable() const;
 
   const flow::RoomState& state_;
@@ -86,8 +96,8 @@ class TablePainter {
   room::win::LogFunction log_;
   uint16_t roomGame_ = 0;
   std::function<std::string(uint16_t)> gameName_;
-  IGDISurface* ready_ = nullptr;
-  IGDISurface* lock_ = nullptr;
+  KeyedPicture ready_;
+  KeyedPicture lock_;
   HFONT font_ = nullptr;
   std::map<std::string, HBITMAP> cache_;
   size_t drawn_ = 0;
