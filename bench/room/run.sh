@@ -5,7 +5,7 @@
 #   bench/room/run.sh [-n ENTRIES] [-o paint|lobby] [-b BUILD_DIR] [-N NATIVE_DIR]
 #
 # 1. Entering a room of 2000 users: the lobby (BUILD_DIR/dist/Qorvix.exe, logged in as
-#    guest) enters the dev server's 千人大厅 ENTRIES times (default 5), stepping out to a
+#    guest) enters the dev server's 千人大厅 ENTRIES times (default 7), stepping out to a
 #    small room in between; its log (lobbylog.txt) holds the moment each user list's first
 #    batch (11121) arrived and the moment the list, rebuilt, was painted with all its rows.
 #    Baseline: room_list_bare.exe sets 2000 rows into a bare owner-data list view of the
@@ -42,7 +42,7 @@ fcntl.ioctl(s, 0x8914, struct.pack("16sh14x", b"lo", flags | 1))       # SIOCSIF
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-entries=5
+entries=7
 only=""
 build=build/win64
 native=build/native
@@ -250,9 +250,10 @@ printf '  ... after scrolling through all tables %6s MiB  (+%s MiB: the room'"'"
 printf '  bare dialog (startup_bare.exe)        %7s MiB\n' "$(mib "${rss[dialog]:-}")"
 # The record sizes are a constant text in the benchmark program, so the 32-bit release
 # build's copy, which cannot run here, shows its own.
-strings -a "$paint" | grep -m1 '^room-state-records' | sed 's/^/  /'
+record_sizes() { strings -a "$1" | awk '/^room-state-records/ && !seen++ { print "  " $0 }'; }
+record_sizes "$paint"
 if [ -f build/win32/bin/room_paint_bench.exe ]; then
-  strings -a build/win32/bin/room_paint_bench.exe | grep -m1 '^room-state-records' | sed 's/^/  /'
+  record_sizes build/win32/bin/room_paint_bench.exe
 else
   echo "  (build the win32 tree for the 32-bit release's record sizes: ./run build win32)"
 fi
