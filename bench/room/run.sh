@@ -17,7 +17,7 @@
 #    after the login, in the room after the last entry, and after every table has been
 #    scrolled through (every picture the room needs drawn); the room's cost is the
 #    difference. For reference, the bare dialog of the start-up benchmark (startup_bare.exe).
-# -o runs only the paint benchmark (2) or only the lobby's part (1 and 3).
+# -o paint runs only the paint benchmark (2), -o lobby only the lobby's runs (1 and 3).
 #
 # The dev server (NATIVE_DIR/bin/devserver, default build/native) plays the lobby and the
 # game servers on 127.0.0.1 from a copy of its demo data whose rooms.txt is this folder's
@@ -76,7 +76,8 @@ for f in "$driver" "$bare_list" "$paint" "$bare_dialog" "$standin" "$devserver";
 done
 
 # The sizes the lobby gives its player list and its table view on the session's screen
-# (1280 x 1024), so that the baselines work on areas of the same size.
+# (1280 x 1024; measured on a screenshot of the lobby in a room), so that the baselines
+# work on areas of the same size.
 list_size=(298 451)
 view_size=656x846
 
@@ -113,7 +114,7 @@ if [ "$only" != lobby ]; then
   timeout 300 scripts/wine-session exec "$session" "$paint" --dir "Z:$program" --size "$view_size" >"$work/paint.log" 2>&1 ||
     { echo "run.sh: the paint benchmark failed:" >&2; tail -5 "$work/paint.log" >&2; exit 1; }
   grep -v '^room-state-records' "$work/paint.log" | sed 's/^/  /'
-  rm -f "$program/lobbylog.txt"  # the lobby's part reads the log afresh
+  rm -f "$program/lobbylog.txt"  # the lobby's runs read the log afresh
 fi
 [ "$only" = paint ] && exit 0
 

@@ -40,7 +40,7 @@ class WaitDialog {
   void SetText(const std::string& text);
   // The progress bar's position, 0 to 100 (when shown with showProgress). The bar repaints
   // itself at every new position, and a room's user list reports every user: it takes a
-  // new position at most every kProgressMs, apart from the first one and the full bar.
+  // new position at most every kProgressMs, except its first one and the full bar.
   void SetProgress(int percent);
   static constexpr ULONGLONG kProgressMs = 100;
   // Re-enables the owner if the box disabled it, then destroys the band and the box.
