@@ -295,7 +295,7 @@ bool ParseSize(const char* text, int* width, int* height) {
 int main(int argc, char** argv) {
   // The table view's size in the lobby on a 1280 x 1024 screen, its vertical bar included
   // (measured on a screenshot of the lobby in a room).
-  int width = 656, height = 846, rounds = 5;
+  int width = 656, height = 820, rounds = 5;
   // Every line as soon as it is written, for a reader that waits on a pipe.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   for (int i = 1; i < argc; ++i) {

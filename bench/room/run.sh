@@ -79,7 +79,7 @@ done
 # (1280 x 1024; measured on a screenshot of the lobby in a room), so that the baselines
 # work on areas of the same size.
 list_size=(298 451)
-view_size=656x846
+view_size=656x820
 
 work=$build/bench-room
 session=$work/wine
