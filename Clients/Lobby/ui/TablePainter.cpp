@@ -85,6 +85,7 @@ void TablePainter::SetArt(IGDISurface* ready, IGDISurface* lock, HFONT font) {
 void TablePainter::ClearCache() {
   for (auto& [key, bitmap] : cache_) DeleteObject(bitmap);
   cache_.clear();
+  cacheBytes_ = 0;
 }
 
 const room::TableStyle* TablePainter::StyleOf(const flow::TableRecord& table) const {
@@ -200,7 +201,9 @@ HBITMAP TablePainter::CachedPicture(HDC dc, const flow::TableRecord& table, cons
   const std::string key = std::to_string(GameOf(table)) + "/" + std::to_string(table.style) + "/" +
                           flow::TableSignature(table, state_, style, style.gameSeats);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-  if (cache_.size() >= kCacheLimit) ClearCache();
+  const size_t bytes = size_t{4} * static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+  if (bytes > kCacheBytes) return nullptr;  // drawn straight onto the target every time
+  if (cache_.size() >= kCacheLimit || cacheBytes_ + bytes > kCacheBytes) ClearCache();
   HBITMAP bitmap = NewPicture(dc, area.width, area.height);
   if (!bitmap) return nullptr;
   {
@@ -209,6 +212,7 @@ HBITMAP TablePainter::CachedPicture(HDC dc, const flow::TableRecord& table, cons
     DrawPicture(memory.Dc(), table, style, area);
   }
   cache_.emplace(key, bitmap);
+  cacheBytes_ += bytes;
   return bitmap;
 }
 

@@ -40,6 +40,8 @@ class TablePainter {
   // Identical tables share a picture until this many are kept; then all go (a server
   // must not make the lobby hold a bitmap for every seating it can invent).
   static constexpr size_t kCacheLimit = 256;
+  // Nor more pixels than this: big tables would otherwise make the room cost tens of MiB.
+  static constexpr size_t kCacheBytes = 8u << 20;
 
   TablePainter(const flow::RoomState& state, room::win::TableStyles& styles, room::ClothingSetCache& sets,
                room::win::LogFunction log);
@@ -68,6 +70,7 @@ class TablePainter {
   // Forgets the cached pictures (a style or a clothing set changed, the room was rebuilt).
   void ClearCache();
   size_t CachedPictures() const { return cache_.size(); }
+  size_t CachedBytes() const { return cacheBytes_; }
   // Pictures drawn afresh since the start (a copy of a cached one does not count).
   size_t PicturesDrawn() const { return drawn_; }
   // Tables painted since the start, from a cached picture or not.
@@ -100,6 +103,7 @@ class TablePainter {
   KeyedPicture lock_;
   HFONT font_ = nullptr;
   std::map<std::string, HBITMAP> cache_;
+  size_t cacheBytes_ = 0;
   size_t drawn_ = 0;
   size_t painted_ = 0;
 };

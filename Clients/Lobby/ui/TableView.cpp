@@ -87,12 +87,6 @@ void TableView::Rebuild() {
   PlaceStartButton();
 }
 
-void TableView::Redraw() {
-  if (!painter_) return;
-  painter_->ClearCache();
-  InvalidateRect(Hwnd(), nullptr, FALSE);
-}
-
 void TableView::LayOut() {
   if (!Hwnd() || layingOut_) return;
   layingOut_ = true;

@@ -64,8 +64,6 @@ class TableView final : public Window {
   void Rebuild();
   // One table changed: only its cell is drawn again (the grid when its style is new).
   void TableChanged(uint16_t number);
-  // A clothing set or the relations changed: every picture is drawn again.
-  void Redraw();
 
   // The room window's and the player menu's commands.
   void FindFreeSeat();

@@ -243,6 +243,7 @@ TEST_F(PaintedRoom, TheCacheNeverHoldsMoreThanItsLimit) {
     u->info.clothingNumber = n;
     Paint(canvas, 1);
     ASSERT_LE(painter.CachedPictures(), TablePainter::kCacheLimit);
+    ASSERT_LE(painter.CachedBytes(), TablePainter::kCacheBytes);
   }
   EXPECT_GT(painter.CachedPictures(), 0u);
 }
