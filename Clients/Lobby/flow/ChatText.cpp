@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "AccountNames.h"
+#include "TextFormat.h"
+
 namespace flow {
 namespace {
 
@@ -139,6 +142,183 @@ std::optional<std::string> AccountInBrackets(std::string_view text) {
   }
   if (open == std::string_view::npos || close == std::string_view::npos || close == open + 1) return std::nullopt;
   return std::string(text.substr(open + 1, close - open - 1));
+}
+
+}  // namespace flow
+
+namespace flow {
+namespace {
+
+ChatRun Plain(std::string text, Colour colour, bool bold) {
+  ChatRun run;
+  run.text = std::move(text);
+  run.colour = colour;
+  run.bold = bold;
+  return run;
+}
+
+ChatRun PlayerLink(std::string text, std::string account, Colour colour, bool bold) {
+  ChatRun run = Plain(std::move(text), colour, bold);
+  run.kind = RunKind::kPlayer;
+  run.account = std::move(account);
+  return run;
+}
+
+void Append(std::vector<ChatRun>& runs, std::vector<ChatRun> more) {
+  for (ChatRun& run : more) runs.push_back(std::move(run));
+}
+
+std::string Clock(ClockTime t) { return net::FormatText("%d:%02d:%02d", t.hour, t.minute, t.second); }
+
+// "/use", blanks, a decimal number and nothing else: the item id, or 0.
+int ItemUseOf(const std::string& text) {
+  if (text.size() < 6) return 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != "/use"[i]) return 0;
+  }
+  size_t at = 4;
+  if (text[at] != ' ') return 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  int id = 0;
+  const size_t digits = at;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    if (id > 99999999) return 0;  // no item id is that long; keeps the number in range
+    id = id * 10 + (text[at] - '0');
+  }
+  return at == text.size() && at > digits ? id : 0;
+}
+
+}  // namespace
+
+std::vector<ChatRun> NoticeRuns(bool autoMatch, const std::string& text, ClockTime now) {
+  std::vector<ChatRun> runs;
+  if (autoMatch) {
+    runs.push_back(Plain("【自动配对 " + Clock(now) + "】", chat_colour::kMatchHeader, true));
+  } else {
+    runs.push_back(Plain("【系统消息 " + Clock(now) + "】", chat_colour::kSystemHeader, true));
+  }
+  int noPictures = 0;
+  const Colour colour = autoMatch ? chat_colour::kMatchText : chat_colour::kSystemText;
+  Append(runs, SplitText(CutAtCharacter(text, kChatLineBytes), colour, false, false, 0, noPictures));
+  runs.push_back(Plain("\n", colour, false));
+  return runs;
+}
+
+std::vector<ChatRun> WelcomeRuns(const std::string& ownAccount, const std::string& homepage, ClockTime now) {
+  std::vector<ChatRun> runs;
+  runs.push_back(Plain("【系统消息 " + Clock(now) + "】", chat_colour::kSystemHeader, true));
+  runs.push_back(Plain("欢迎", chat_colour::kText, false));
+  runs.push_back(Plain("[" + ownAccount + "]", chat_colour::kText, true));
+  runs.push_back(Plain("光临麦沃游戏(", chat_colour::kText, false));
+  ChatRun site = Plain(homepage, chat_colour::kText, false);
+  site.kind = RunKind::kWebSite;
+  runs.push_back(std::move(site));
+  runs.push_back(Plain(")!\n", chat_colour::kText, false));
+  return runs;
+}
+
+ChatLine FormatChatRecord(const ChatRecord& record, const ChatLineContext& context) {
+  ChatLine line;
+  const std::string text = CutAtCharacter(record.text, kChatLineBytes);
+  const std::optional<std::string> sender = context.playerAccount(record.first);
+  const std::string a = sender.value_or(record.first);
+  int pictures = kChatPicturesPerLine;
+  auto textRuns = [&](const std::string& t, Colour colour, bool bold) {
+    return SplitText(t, colour, bold, true, context.loaded, pictures);
+  };
+
+  if (const int item = ItemUseOf(text)) {
+    const std::optional<std::string> name = context.itemName(item);
+    if (!name) return line;
+    line.target = ChatTarget::kChatView;
+    line.itemUsed = item;
+    line.ownItemUse = net::SameAccount(record.first, context.ownAccount);
+    const std::string b = context.playerAccount(record.second).value_or(record.second);
+    const std::string shown = record.second.empty() ? net::FormatText("[%s]使用了%s.\n", a.c_str(), name->c_str())
+                                                    : net::FormatText("[%s]对[%s]使用了%s.\n", a.c_str(), b.c_str(), name->c_str());
+    line.runs.push_back(Plain(shown, chat_colour::kItemAndSpeaker, false));
+    return line;
+  }
+
+  switch (record.subKind) {
+    case 2:
+    case 8:
+      line.target = ChatTarget::kNoticeView;
+      line.runs = NoticeRuns(record.subKind == 8, text, context.now);
+      return line;
+    case 4:
+      line.target = ChatTarget::kChatView;
+      line.runs = textRuns(text, chat_colour::kNoticeLine, false);
+      line.runs.push_back(Plain("\n", chat_colour::kNoticeLine, false));
+      return line;
+    case 3: {
+      line.target = ChatTarget::kChatView;
+      line.flash = true;
+      if (sender) {
+        line.runs.push_back(PlayerLink(*sender + "[" + *sender + "]", *sender, chat_colour::kItemAndSpeaker, true));
+      } else {
+        line.runs.push_back(Plain(record.second + "[" + record.first + "]", chat_colour::kItemAndSpeaker, true));
+      }
+      line.runs.push_back(Plain("：", chat_colour::kItemAndSpeaker, true));
+      Append(line.runs, textRuns(text, chat_colour::kItemAndSpeaker, true));
+      line.runs.push_back(Plain("\n", chat_colour::kItemAndSpeaker, true));
+      // The loudspeaker line is the room chat line of this record; only a call or a
+      // private message goes on to be handled as such.
+      if (record.kind != 1 && record.kind != 6) return line;
+      break;
+    }
+    default:
+      break;
+  }
+
+  if (record.kind == 6) {
+    const std::optional<std::string> target = context.playerAccount(record.second);
+    if (!sender || !target) return line;
+    line.target = ChatTarget::kChatView;
+    if (net::SameAccount(record.first, context.ownAccount)) {
+      line.runs.push_back(Plain("你", chat_colour::kCall, false));
+    } else {
+      line.runs.push_back(Plain("[" + *sender + "]", chat_colour::kName, false));
+    }
+    line.runs.push_back(Plain("呼叫", chat_colour::kCall, false));
+    if (net::SameAccount(record.second, context.ownAccount)) {
+      line.runs.push_back(Plain("你.\n", chat_colour::kCall, false));
+      line.flash = true;
+      line.callsUser = true;
+    } else {
+      line.runs.push_back(Plain("[" + *target + "].\n", chat_colour::kName, false));
+    }
+    return line;
+  }
+  if (record.kind == 1) {
+    line.target = ChatTarget::kPrivateChat;  // the loudspeaker part, if any, stays in runs
+    return line;
+  }
+  if (record.subKind == 3) return line;
+
+  line.target = ChatTarget::kChatView;
+  if (record.subKind == 1) {
+    line.flash = true;
+    if (sender) {
+      line.runs.push_back(PlayerLink(*sender + "[" + *sender + "]", *sender, chat_colour::kHighlighted, true));
+    } else {
+      line.runs.push_back(Plain(record.second + "[" + record.first + "]", chat_colour::kHighlighted, true));
+    }
+    line.runs.push_back(Plain("：", chat_colour::kHighlighted, true));
+    Append(line.runs, textRuns(text, chat_colour::kHighlighted, true));
+    line.runs.push_back(Plain("\n", chat_colour::kHighlighted, true));
+    return line;
+  }
+  if (sender) {
+    line.runs.push_back(Plain("[" + *sender + "] " + Clock(context.now) + "\n", chat_colour::kName, false));
+  } else {
+    line.runs.push_back(PlayerLink("[" + record.second + "]", record.second, chat_colour::kName, false));
+  }
+  line.runs.push_back(Plain("  ", chat_colour::kText, false));
+  Append(line.runs, textRuns(text, chat_colour::kText, false));
+  line.runs.push_back(Plain("\n", chat_colour::kText, false));
+  return line;
 }
 
 }  // namespace flow

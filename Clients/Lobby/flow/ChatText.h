@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,78 @@ size_t AddressLengthAt(std::string_view text, size_t at);
 // it, both found as characters (a GBK trail byte equal to a bracket is no bracket).
 // Nothing when there is no such pair or the part is empty.
 std::optional<std::string> AccountInBrackets(std::string_view text);
+
+// COLORREF from red, green, blue.
+constexpr Colour Rgb(int r, int g, int b) {
+  return static_cast<Colour>(r) | static_cast<Colour>(g) << 8 | static_cast<Colour>(b) << 16;
+}
+
+namespace chat_colour {
+constexpr Colour kSystemHeader = Rgb(0, 127, 0);
+constexpr Colour kSystemText = Rgb(255, 0, 0);
+constexpr Colour kMatchHeader = Rgb(0, 0, 127);
+constexpr Colour kMatchText = Rgb(255, 0, 255);
+constexpr Colour kNoticeLine = Rgb(255, 0, 0);  // sub-kind 4
+constexpr Colour kCall = Rgb(0, 0, 0);
+constexpr Colour kHighlighted = Rgb(255, 0, 0);  // sub-kind 1
+constexpr Colour kItemAndSpeaker = Rgb(255, 0, 255);
+constexpr Colour kText = Rgb(0, 0, 0);
+constexpr Colour kName = Rgb(0, 0, 255);
+}  // namespace chat_colour
+
+// A received chat record's fields (the names as the record carries them).
+struct ChatRecord {
+  uint8_t kind = 0;  // 1 private, 2 room chat, 6 call
+  uint8_t subKind = 0;
+  std::string first;   // the sender's account
+  std::string second;  // the target's account, or a name the server chose
+  std::string text;
+};
+
+// The local time of a line; absent shows 0:00:00.
+struct ClockTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+struct ChatLineContext {
+  std::string ownAccount;
+  // The account of the room's player with this account (as the player record writes it),
+  // or nothing when he is not in the room.
+  std::function<std::optional<std::string>(const std::string& account)> playerAccount;
+  // An item's name from the local item database, or nothing.
+  std::function<std::optional<std::string>(int itemId)> itemName;
+  ClockTime now;
+  EmoticonSet loaded = kAllEmoticons;
+};
+
+enum class ChatTarget {
+  kNone,         // nothing to show
+  kChatView,
+  kNoticeView,
+  kPrivateChat,  // kind 1: for the private chat windows
+};
+
+struct ChatLine {
+  ChatTarget target = ChatTarget::kNone;
+  std::vector<ChatRun> runs;
+  bool flash = false;       // flash the main window when it is not in front
+  bool callsUser = false;   // a call to the user: beep.wav, subject to CallBeeper
+  int itemUsed = 0;         // an item-use line's item id
+  bool ownItemUse = false;  // the user used it: only then the local bag changes
+};
+
+// The runs of a received record in the room chat pane. The record's text is cut to 500
+// bytes; only the text (never a name) is searched for addresses and, in the chat view,
+// emoticons (at most ten a line), so an account that looks like an address or a code
+// stays a name.
+ChatLine FormatChatRecord(const ChatRecord& record, const ChatLineContext& context);
+
+// A notice view line: "【系统消息 h:mm:ss】" or "【自动配对 h:mm:ss】", then the text.
+std::vector<ChatRun> NoticeRuns(bool autoMatch, const std::string& text, ClockTime now);
+
+// The welcome line of a room: its "homepage" address as the web site's link.
+std::vector<ChatRun> WelcomeRuns(const std::string& ownAccount, const std::string& homepage, ClockTime now);
 
 }  // namespace flow
