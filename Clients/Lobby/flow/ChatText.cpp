@@ -292,7 +292,7 @@ ChatLine FormatChatRecord(const ChatRecord& record, const ChatLineContext& conte
     return line;
   }
   if (record.kind == 1) {
-    line.target = ChatTarget::kPrivateChat;  // the loudspeaker part, if any, stays in runs
+    line.target = ChatTarget::kPrivateChat;  // a loudspeaker line, if any, stays in runs
     return line;
   }
   if (record.subKind == 3) return line;

@@ -70,9 +70,9 @@ std::vector<ChatRun> SplitText(std::string_view text, Colour colour, bool bold, 
 // The address beginning at text[at], or 0 when none does: its length in bytes.
 size_t AddressLengthAt(std::string_view text, size_t at);
 
-// The account a name link points to: the part between the last "[" and the "]" after
+// The account a name link points to: the text between the last "[" and the "]" after
 // it, both found as characters (a GBK trail byte equal to a bracket is no bracket).
-// Nothing when there is no such pair or the part is empty.
+// Nothing when there is no such pair or nothing between them.
 std::optional<std::string> AccountInBrackets(std::string_view text);
 
 // COLORREF from red, green, blue.
@@ -109,6 +109,7 @@ struct ClockTime {
   int second = 0;
 };
 
+// Both functions must be set.
 struct ChatLineContext {
   std::string ownAccount;
   // The account of the room's player with this account (as the player record writes it),
@@ -136,7 +137,8 @@ struct ChatLine {
   bool ownItemUse = false;  // the user used it: only then the local bag changes
 };
 
-// The runs of a received record in the room chat pane. The record's text is cut to 500
+// The runs of a received record in the room chat pane. An item-use line is "/use" in any
+// case, at least one blank and a decimal item id, nothing else. The record's text is cut to 500
 // bytes; only the text (never a name) is searched for addresses and, in the chat view,
 // emoticons (at most ten a line), so an account that looks like an address or a code
 // stays a name.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "LobbySettings.h"
@@ -25,7 +26,7 @@ enum class NameProblem {
   kBrokenCharacter,    // a lead byte without a trail byte, or a byte no GBK text holds
 };
 
-// Whether account may name an INI section or key or a part of a file name. Walks GBK
+// Whether account may name an INI section or key or a piece of a file name. Walks GBK
 // characters: a trail byte equal to "\" or "|" belongs to its character and is fine.
 NameProblem AccountNameProblem(std::string_view account);
 // A short English reason for a log line ("" for kNone).

@@ -124,7 +124,7 @@ TEST(ChatText, AccountInBrackets) {
       {"[a]x[b", nullptr},                 // the last "[" has no match
       {"x]", nullptr},
       {"[]", nullptr},
-      {"[\x81[b]", "\x81[b"},               // "[" as a trail byte is part of a character
+      {"[\x81[b]", "\x81[b"},               // "[" as a trail byte belongs to its character
       {"[\x81]x]", "\x81]x"},               // so is "]"
       {"[http://a.cn]", "http://a.cn"},     // an account that looks like an address is still an account
       {"", nullptr},

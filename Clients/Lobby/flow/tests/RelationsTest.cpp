@@ -193,7 +193,7 @@ TEST(Relations, LogDateFallsBackToTheLocalClock) {
   for (const auto& r : rows) {
     EXPECT_EQ(flow::LogDate(r.server, kLocalNow, Utc), r.date) << r.server.value_or(-42);
   }
-  // A clock the library refuses as well still gives a date, not an empty name part.
+  // A clock the library refuses as well still gives a date, never an empty one.
   EXPECT_EQ(flow::LogDate(std::nullopt, kLocalNow, [](int64_t) { return std::optional<flow::LocalDate>(); }), "1970-01-01");
 }
 
