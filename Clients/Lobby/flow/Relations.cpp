@@ -99,4 +99,25 @@ std::optional<std::string> ChatLogPath(const std::string& programDir, const std:
   return programDir + "chat\\" + own + "-" + peer + "-" + date + ".txt";
 }
 
+namespace {
+
+// name with each character the account rule refuses as "_", walking GBK characters.
+std::string Tamed(const std::string& name) {
+  std::string tamed;
+  for (size_t at = 0; at < name.size();) {
+    const auto c = static_cast<unsigned char>(name[at]);
+    const size_t length = c >= 0x81 && c <= 0xFE && at + 1 < name.size() ? 2 : 1;
+    const std::string character = name.substr(at, length);
+    tamed += AccountNameProblem(character) == NameProblem::kNone ? character : "_";
+    at += length;
+  }
+  return tamed;
+}
+
+}  // namespace
+
+std::string ChatSaveName(const std::string& ownNickname, const std::string& peerNickname, const std::string& date) {
+  return Tamed(ownNickname) + "-" + Tamed(peerNickname) + "-" + Tamed(date) + ".txt";
+}
+
 }  // namespace flow

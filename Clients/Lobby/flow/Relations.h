@@ -79,4 +79,10 @@ std::string LogDate(std::optional<int64_t> serverTime, int64_t localNow, const L
 std::optional<std::string> ChatLogPath(const std::string& programDir, const std::string& own, const std::string& peer,
                                        const std::string& date, std::string* why);
 
+// The save dialog's default name "<own nickname>-<peer nickname>-<date>.txt", with every
+// character AccountNameProblem refuses (a blank, control byte, reserved character or
+// broken GBK byte) replaced by "_", so that a nickname can neither pick the folder nor
+// make the name invalid. The user may still change it in the dialog.
+std::string ChatSaveName(const std::string& ownNickname, const std::string& peerNickname, const std::string& date);
+
 }  // namespace flow

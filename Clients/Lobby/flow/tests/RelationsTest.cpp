@@ -227,4 +227,22 @@ TEST(Relations, LogNamesOnlyFromPlainAccounts) {
   }
 }
 
+TEST(Relations, SaveNamesTameNicknames) {
+  const struct {
+    const char* own;
+    const char* peer;
+    const char* name;
+  } rows[] = {
+      {"小明", "Bob", "小明-Bob-2025-12-14.txt"},
+      {"乗俓", "亅", "乗俓-亅-2025-12-14.txt"},              // trail bytes 0x5C and 0x7C stay in their characters
+      {"..\\..\\boot", "a/b", ".._.._boot-a_b-2025-12-14.txt"},
+      {"C:x", "a b\r\n", "C_x-a_b__-2025-12-14.txt"},
+      {"<*?>", "\"\x81", "____-__-2025-12-14.txt"},
+      {"", "", "--2025-12-14.txt"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(flow::ChatSaveName(r.own, r.peer, "2025-12-14"), r.name) << r.own << " / " << r.peer;
+  }
+}
+
 }  // namespace
