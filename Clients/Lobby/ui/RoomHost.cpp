@@ -325,10 +325,6 @@ bool RoomHost::SeatRequest(flow::SeatKind kind, uint16_t table, int seat, const 
 
 void RoomHost::ShowInfo(const std::string& text) { frame_.Ask(text, "提示", MB_OK | MB_ICONINFORMATION); }
 
-}  // namespace ui
-
-namespace ui {
-
 void RoomHost::OpenPlayerMenu(uint32_t localId, POINT screen) { OpenPlayerMenu(localId, screen, true); }
 
 std::optional<std::string> RoomHost::AskTablePassword(uint16_t table) {

@@ -116,7 +116,13 @@ void TableView::LayOut() {
     info.nPos = scroll_.y;
     SetScrollInfo(Hwnd(), SB_VERT, &info, TRUE);
   }
-  if (render_) render_->Resize();
+  // A new back buffer only for a new size: a rebuild or a table of a new style keeps it.
+  const RECT now = ClientRect(Hwnd());
+  const room::Size size{Width(now), Height(now)};
+  if (render_ && !(size == bufferSize_)) {
+    render_->Resize();
+    bufferSize_ = size;
+  }
   layingOut_ = false;
 }
 

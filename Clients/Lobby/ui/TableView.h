@@ -105,6 +105,7 @@ class TableView final : public Window {
   LobbyApp& app_;
   std::unique_ptr<TablePainter> painter_;
   IGDIRender* render_ = nullptr;
+  room::Size bufferSize_;  // the back buffer's size
   HWND start_ = nullptr;
   Bitmap startPicture_;
   HCURSOR hand_ = nullptr;
