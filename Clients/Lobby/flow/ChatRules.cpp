@@ -45,6 +45,30 @@ SendDecision ChatSender::Send(const std::string& input, bool inRoom, bool connec
   return d;
 }
 
+ChatCommand ParseChatCommand(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 1; i <= line.size(); ++i) {  // past the "!" or "."
+    if (i == line.size() || line[i] == ' ' || line[i] == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += line[i];
+    }
+  }
+  auto folded = [](std::string s) {
+    for (char& c : s) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+  };
+  if (words.size() < 2) return ChatCommand::kUnknown;
+  const std::string name = "snapshot";
+  const std::string first = folded(words[0]);
+  if (first.empty() || name.compare(0, first.size(), first) != 0) return ChatCommand::kUnknown;
+  return folded(words[1]) == "userlist" ? ChatCommand::kSnapshotUserList : ChatCommand::kUnknown;
+}
+
 bool AcceptsFirstPrivateMessage(int chatRule, int senderRelation) {
   if (chatRule == 0) return false;
   if (chatRule == 1) return senderRelation == kRelationFriend;

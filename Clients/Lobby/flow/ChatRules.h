@@ -52,6 +52,14 @@ class ChatSender {
   std::vector<int64_t> recent_;  // send times within the flood window
 };
 
+// A local chat command: the words after the "!" or "." at blanks; the first word may be
+// any beginning of a command's name in any case ("snap" is "snapshot").
+enum class ChatCommand {
+  kUnknown,
+  kSnapshotUserList,  // "snapshot userlist": the player list into a file
+};
+ChatCommand ParseChatCommand(const std::string& line);
+
 // Whether a private message from a player with no window open yet opens one: chat rule 0
 // (ReadChatRule) refuses all, 1 only friends, anything else everyone; an unwelcome player
 // under rule 2 is accepted, as the rule says nothing of him.

@@ -565,6 +565,7 @@ void RoomFlow::HandleInRoom(uint16_t code, const uint8_t* body, size_t length) {
     case net::LaunchMatchedGame::kCode: ROOM_HANDLE(net::LaunchMatchedGame, OnMatchedLaunch(m)); return;
     case net::MatchData::kCode: ROOM_HANDLE(net::MatchData, OnMatchData(m)); return;
     case net::OnlineCounts::kCode: ROOM_HANDLE(net::OnlineCounts, OnOnlineCounts(m)); return;
+    case net::ChatMessage::kCode: ROOM_HANDLE(net::ChatMessageToClient, OnChat(m)); return;
     case net::RoomListEntry::kCode:
       ROOM_HANDLE(net::RoomListEntry, {
         if (ApplyRoomRecord(m, connectedTo_.serverId, connectedTo_.gameId) &&
@@ -1116,6 +1117,35 @@ void RoomFlow::InvitePlayer(uint32_t localId) {
   invitation.account = target->info.account;
   Connection* link = Link();
   if (link) SendRecord(*link, invitation);
+}
+
+bool RoomFlow::SendChat(uint8_t kind, const std::string& target, const std::string& text) {
+  Connection* link = ports_.connections.MainConnection();
+  OwnUser* me = ports_.environment.MyUser();
+  if (!inRoom_ || mode_ != kMode || !link || !me) return false;
+  net::ChatMessageToServer record;
+  record.kind = kind;
+  record.firstName = me->reply.account;
+  record.secondName.Set(target);
+  record.text.Set(CutAtCharacter(text, kChatLineBytes));
+  SendRecord(*link, record);
+  return true;
+}
+
+bool RoomFlow::Call(uint32_t localId) {
+  const RoomUser* player = state_.Find(localId);
+  if (!player || localId == RoomState::kOwnLocalId) return false;
+  return SendChat(net::ChatMessage::kCall, player->info.account.Str(), "");
+}
+
+void RoomFlow::OnChat(const net::ChatMessageToClient& m) {
+  ChatRecord record;
+  record.kind = m.kind;
+  record.subKind = m.subKind;
+  record.first = m.firstName.Str();
+  record.second = m.secondName.Str();
+  record.text = CutAtCharacter(m.text.Str(), kChatLineBytes);
+  ports_.ui.ChatReceived(record);
 }
 
 void RoomFlow::SetRelation(uint32_t localId, int relation) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "BoxQueue.h"
+#include "ChatMessages.h"
 #include "LinkMessages.h"
 #include "LinkSequence.h"
 #include "LoginMessages.h"
@@ -110,6 +111,11 @@ class RoomFlow {
   // The table view was rebuilt: nothing waits any more.
   void ForgetSeatRequest() { seatPending_ = false; }
   void InvitePlayer(uint32_t localId);
+  // A chat record from the user (his account as the sender), the text cut to 500 bytes
+  // between characters. False outside a room or without the main connection.
+  bool SendChat(uint8_t kind, const std::string& target, const std::string& text);
+  // The player menu's call: a kind 6 record naming the player; never the user himself.
+  bool Call(uint32_t localId);
   // The user made a player his friend or unwelcome, or neither (the player menu): the
   // player's record says so until an update reads the relation from the port again.
   void SetRelation(uint32_t localId, int relation);
@@ -184,6 +190,7 @@ class RoomFlow {
   void OnMatchedLaunch(const net::LaunchMatchedGame& m);
   void OnMatchData(const net::MatchData& m);
   void OnOnlineCounts(const net::OnlineCounts& m);
+  void OnChat(const net::ChatMessageToClient& m);
 
   // A room record of the list; false when it is not for the (server, game) asked.
   bool ApplyRoomRecord(const net::RoomListEntry& m, uint16_t serverId, uint16_t gameId);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ChatText.h"
 #include "LobbySettings.h"
 #include "LoginPorts.h"
 #include "OnlineCounts.h"
@@ -81,8 +82,10 @@ class RoomUiPort {
   virtual void SeatRequestAnswered() = 0;
   // Another player invites the own user to his table.
   virtual void InvitationReceived(uint32_t localId) = 0;
-  // A line for the room's chat panel (system colour).
+  // A system notice for the room's chat panel (the notice view).
   virtual void ChatSystemLine(const std::string& text) = 0;
+  // A chat record (11001) of the room: room chat, notices, calls and private messages.
+  virtual void ChatReceived(const ChatRecord& record) = 0;
 
   // Tool bar buttons: the main tool bar's bank button, the room tool bar's automatic
   // matching button.

@@ -163,6 +163,10 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_ENABLE:
+      // A modal box of the main window keeps the conversations from taking input too.
+      room_->MainWindowEnabled(wParam != 0);
+      return 0;
     case WM_GETMINMAXINFO:
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{800, 560};
       return 0;
@@ -520,6 +524,11 @@ void MainFrame::ShowHomePage() {
   const std::string areaPage = area == catalogue_.serverHomePages.end() ? std::string() : area->second;
   homeAddress_ = FirstAddress(areaPage, catalogue_.homepage.url, app_.Service().webSite);
   homeView_.Navigate(homeAddress_);
+}
+
+std::string MainFrame::HomepageAddress() const {
+  return catalogue_.homepage.present && !catalogue_.homepage.url.empty() ? catalogue_.homepage.url
+                                                                         : app_.Service().webSite;
 }
 
 void MainFrame::ShowRoomView(HWND roomView) {

@@ -163,6 +163,10 @@ class MainFrame : public Window,
   void StoreOnlineCounts(const net::OnlineCounts& counts) override;
   void ForgetOnlineCounts() override;
   void SetServerTime(uint32_t time) override { serverTime_ = time; }
+  // The server's time of the last 105, 0 before one.
+  uint32_t ServerTime() const { return serverTime_; }
+  // The web site's address: the catalogue's "homepage" entry, else the service's.
+  std::string HomepageAddress() const;
 
   // ---- net::ClientSocketSink: the main connection's events, by connection mode.
   void OnConnect(net::ClientSocket* socket, int result) override;

@@ -107,6 +107,11 @@ bool PlayerListView::OnNotify(const NMHDR* header, LRESULT* result) {
     case NM_RCLICK:
       OnRightClick(reinterpret_cast<const NMITEMACTIVATE*>(header));
       return true;
+    case NM_DBLCLK: {
+      const int row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
+      if (row >= 0 && static_cast<size_t>(row) < rows_.size() && doubleClick_) doubleClick_(rows_[static_cast<size_t>(row)]);
+      return true;
+    }
     case LVN_COLUMNCLICK: {
       const auto* click = reinterpret_cast<const NMLISTVIEW*>(header);
       const std::vector<flow::PlayerColumn>& columns = flow::PlayerColumns(set_);

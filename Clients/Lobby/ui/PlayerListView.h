@@ -38,6 +38,8 @@ class PlayerListView {
   void Select(uint32_t localId);
   // A right click on a row selects it and asks for the player menu at a screen point.
   void SetMenuRequest(std::function<void(uint32_t localId, POINT screen)> request) { menuRequest_ = std::move(request); }
+  // A double click on a row.
+  void SetDoubleClick(std::function<void(uint32_t localId)> handler) { doubleClick_ = std::move(handler); }
   // A notification of the list (from its parent's WM_NOTIFY); true when it was the list's.
   bool OnNotify(const NMHDR* header, LRESULT* result);
   const std::vector<uint32_t>& Rows() const { return rows_; }
@@ -56,6 +58,7 @@ class PlayerListView {
   std::vector<uint32_t> rows_;  // local ids in display order
   std::wstring text_;           // the cell text handed out last (valid until the next request)
   std::function<void(uint32_t, POINT)> menuRequest_;
+  std::function<void(uint32_t)> doubleClick_;
 };
 
 }  // namespace ui

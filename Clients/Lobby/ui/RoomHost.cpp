@@ -1,6 +1,7 @@
 #include "RoomHost.h"  // first: it brings winsock2.h before windows.h
 
 #include <algorithm>
+#include <ctime>
 
 #include "AccountNames.h"
 #include "GameListModel.h"
@@ -11,6 +12,7 @@
 #include "Messages.h"
 #include "PasswordDialog.h"
 #include "PlayerMenuPopup.h"
+#include "PrivateChat.h"
 #include "ProfileFile.h"
 #include "Shell.h"
 #include "Text.h"
@@ -23,6 +25,19 @@ namespace ui {
 namespace {
 
 const char kRoomNoticeCaption[] = "房间提示消息";
+
+flow::ClockTime LocalClock() {
+  SYSTEMTIME t = {};
+  GetLocalTime(&t);
+  return {t.wHour, t.wMinute, t.wSecond};
+}
+
+std::optional<flow::LocalDate> LocalDateOf(int64_t seconds) {
+  const __time64_t t = seconds;
+  tm local = {};
+  if (_localtime64_s(&local, &t) != 0) return std::nullopt;
+  return flow::LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 // The player list in its pane.
 constexpr int kPlayerListId = 41;
 
@@ -33,9 +48,18 @@ RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connec
     : frame_(frame),
       app_(app),
       flow_({connections, *this, *this, *this, tables, rooms, counts}),
-      view_(*this, tables, app),
-      players_(flow_.State()) {
+      pictures_([&app](const std::string& name) {
+        return app.LoadArchivePicture(name, true) ? app.Picture(name) : nullptr;
+      }),
+      view_(*this, tables, app, pictures_),
+      players_(flow_.State()),
+      beeper_([] { return static_cast<int64_t>(GetTickCount64()); }),
+      privates_(*this, pictures_) {
   players_.SetMenuRequest([this](uint32_t localId, POINT screen) { OpenPlayerMenu(localId, screen, false); });
+  players_.SetDoubleClick([this](uint32_t localId) {
+    const flow::RoomUser* player = flow_.State().Find(localId);
+    if (player && view_.Hwnd()) view_.Chat().SetInput(player->info.nickname.Str());
+  });
 }
 
 RoomHost::~RoomHost() {
@@ -87,7 +111,10 @@ bool RoomHost::CreatePlayerList() {
 }
 
 bool RoomHost::ShowRoom(bool matchColumns) {
+  pictures_.Load();
   if (!view_.Hwnd() && !view_.Create(frame_.Hwnd(), frame_.ClothingSets())) return false;
+  ResetChat();
+  view_.Chat().Chat().Append(flow::WelcomeRuns(OwnAccount(), frame_.HomepageAddress(), LocalClock()));
   if (!CreatePlayerList()) return false;
   players_.SetColumns(matchColumns ? flow::ColumnSet::kMatch : flow::ColumnSet::kOrdinary);
   players_.Rebuild();
@@ -99,6 +126,7 @@ bool RoomHost::ShowRoom(bool matchColumns) {
 }
 
 void RoomHost::RoomLeft() {
+  ResetChat();
   view_.Rebuild();
   players_.Rebuild();
   frame_.ShowRoomView(nullptr);
@@ -175,7 +203,150 @@ void RoomHost::InvitationReceived(uint32_t localId) {
   PostMainMessage(kShowInvitation, localId, 0);
 }
 
-void RoomHost::ChatSystemLine(const std::string& text) { Log(1, "chat: " + text); }
+void RoomHost::ChatSystemLine(const std::string& text) {
+  if (view_.Hwnd()) view_.Chat().Notices().Append(flow::NoticeRuns(false, text, LocalClock()));
+}
+
+void RoomHost::ChatReceived(const flow::ChatRecord& record) {
+  if (!view_.Hwnd()) return;
+  if (record.kind == net::ChatMessage::kPrivate) {
+    ReceivePrivate(record);
+    return;
+  }
+  flow::ChatLineContext context;
+  context.ownAccount = OwnAccount();
+  context.playerAccount = [this](const std::string& account) -> std::optional<std::string> {
+    const flow::RoomUser* user = flow_.State().FindAccount(account);
+    if (!user) return std::nullopt;
+    return user->info.account.Str();
+  };
+  // The local item database comes with the item bag; until then item lines show nothing.
+  context.itemName = [](int) -> std::optional<std::string> { return std::nullopt; };
+  context.now = LocalClock();
+  context.loaded = pictures_.Loaded();
+  const flow::ChatLine line = flow::FormatChatRecord(record, context);
+  if (line.target == flow::ChatTarget::kChatView) view_.Chat().Chat().Append(line.runs);
+  if (line.target == flow::ChatTarget::kNoticeView) view_.Chat().Notices().Append(line.runs);
+  if (line.flash || line.callsUser) FlashIfInBackground();
+  if (line.callsUser && beeper_.ShouldBeep(record.first) && app_.Audio()) app_.Audio()->Play("beep.wav", 0);
+  if (line.itemUsed && line.ownItemUse) Log(1, Format("item %d used", line.itemUsed));
+}
+
+void RoomHost::ReceivePrivate(const flow::ChatRecord& record) {
+  flow::PrivateChatFacts facts;
+  facts.ownAccount = OwnAccount();
+  facts.room = &flow_.State();
+  facts.hasWindow = [this](const std::string& account) { return privates_.Find(account) != nullptr; };
+  facts.chatRule = settings::OpenLobbySettings(app_.ProgramDir()).ReadChatRule();
+  const catalogue::Location& at = flow_.Current();
+  facts.roomRecord = frame_.Rooms().Find(at.gameId, at.serverId, at.roomNumber) != nullptr;
+  facts.liveWindows = PrivateChatWindow::Live();
+  const flow::PrivateRouting routing = flow::RoutePrivateMessage(record, facts);
+  PrivateChatWindow* window = nullptr;
+  switch (routing.route) {
+    case flow::PrivateRoute::kIgnore:
+      return;
+    case flow::PrivateRoute::kTooManyWindows:
+      ChatSystemLine(Format("私聊窗口已有%zu个,[%s]的私聊消息没有打开新窗口,请先关闭一些私聊窗口。",
+                            flow::kMaxPrivateWindows, routing.peer.c_str()));
+      return;
+    case flow::PrivateRoute::kNewWindow:
+      window = OpenPrivateChat(routing.peer);
+      break;
+    case flow::PrivateRoute::kExistingWindow:
+      window = privates_.Find(routing.peer);
+      break;
+  }
+  if (!window) return;
+  // A message never takes the keyboard: the user may be typing elsewhere.
+  window->Show(false);
+  const bool fromUser = net::SameAccount(record.first, facts.ownAccount);
+  if (const flow::RoomUser* peer = flow_.State().FindAccount(routing.peer)) {
+    window->CheckNickname(peer->info.nickname.Str());
+  }
+  window->Display(fromUser, fromUser ? facts.ownAccount : routing.peer, record.text);
+  FlashIfInBackground();
+}
+
+PrivateChatWindow* RoomHost::OpenPrivateChat(const std::string& peerAccount) {
+  if (PrivateChatWindow* window = privates_.Find(peerAccount)) return window;
+  const flow::RoomUser* peer = flow_.State().FindAccount(peerAccount);
+  const catalogue::Location& at = flow_.Current();
+  const net::RoomRecord* room = frame_.Rooms().Find(at.gameId, at.serverId, at.roomNumber);
+  if (!peer || !room) return nullptr;
+  std::vector<flow::ChatRun> header;
+  if (const catalogue::GameEntry* game = frame_.GameCatalogue().FindGame(at.gameId)) {
+    header = flow::PrivateHeaderRuns(game->name, room->name.Str(), peer->info.account.Str());
+  }
+  std::string why;
+  const std::optional<std::string> logPath =
+      flow::ChatLogPath(ProgramDir(), OwnAccount(), peer->info.account.Str(), ChatDate(), &why);
+  if (!logPath) Log(1, "no private chat log with " + peer->info.account.Str() + ": " + why);
+  return privates_.Open(frame_.Hwnd(), peer->info.account.Str(), peer->info.nickname.Str(), header,
+                        logPath.value_or(std::string()));
+}
+
+void RoomHost::ResetChat() {
+  privates_.CloseAll();
+  unsaved_.clear();
+  if (view_.Hwnd()) view_.Chat().Reset();
+}
+
+bool RoomHost::SendRoomChat(const std::string& text) { return flow_.SendChat(net::ChatMessage::kRoom, "", text); }
+
+bool RoomHost::SendPrivate(const std::string& peerAccount, const std::string& text) {
+  return flow_.SendChat(net::ChatMessage::kPrivate, peerAccount, text);
+}
+
+void RoomHost::ChatLinkClicked(const flow::ChatRun& link) {
+  switch (link.kind) {
+    case flow::RunKind::kAddress:
+    case flow::RunKind::kWebSite:
+      // Only web addresses open, and only in the browser.
+      if (catalogue::IsWebAddress(link.text)) {
+        if (!OpenInBrowser(frame_.Hwnd(), link.text)) Log(3, "address not opened: " + link.text);
+      }
+      return;
+    case flow::RunKind::kPlayer: {
+      const flow::RoomUser* player = flow_.State().FindAccount(link.account);
+      if (!player) return;
+      players_.Select(player->localId);
+      if (player->info.tableNumber > 0) PointOut(player->info.tableNumber, player->info.seat);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void RoomHost::RunChatCommand(flow::ChatCommand command) {
+  if (command != flow::ChatCommand::kSnapshotUserList || !flow_.InRoom()) return;
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  const std::string file =
+      WriteUserListSnapshot(ProgramDir(), flow::UserListText(flow_.State(), players_.Rows()), now);
+  if (!file.empty()) ChatSystemLine("玩家列表已保存到" + file);
+}
+
+std::string RoomHost::OwnAccount() {
+  const flow::OwnUser* me = MyUser();
+  return me ? me->reply.account.Str() : std::string();
+}
+
+std::string RoomHost::OwnNickname() {
+  const flow::OwnUser* me = MyUser();
+  return me ? me->reply.nickname.Str() : std::string();
+}
+
+std::string RoomHost::ChatDate() {
+  const uint32_t server = frame_.ServerTime();
+  return flow::LogDate(server ? std::optional<int64_t>(server) : std::nullopt, static_cast<int64_t>(_time64(nullptr)),
+                       LocalDateOf);
+}
+
+flow::RelationFile RoomHost::Relations() {
+  return flow::RelationFile(ProgramDir(), settings::OpenProfileFile, settings::MakeDirectory);
+}
 
 void RoomHost::SetBankButton(flow::BankButton state) {
   frame_.SetToolButtonUsable(ID_TOOL_BANK, state == flow::BankButton::kUsable);
@@ -217,8 +388,9 @@ void RoomHost::WriteLastRoom(const std::string& inter, uint16_t serverId, uint16
 }
 
 int RoomHost::Relation(const std::string& account) {
-  const auto it = relations_.find(net::AccountKey(account));
-  return it == relations_.end() ? flow::kRelationNone : it->second;
+  const auto it = unsaved_.find(net::AccountKey(account));
+  if (it != unsaved_.end()) return it->second;
+  return Relations().Read(OwnAccount(), account);
 }
 
 std::optional<std::string> RoomHost::PreloadClothing(uint16_t number) { return frame_.ClothingSets().Preload(number); }
@@ -337,11 +509,7 @@ void RoomHost::OpenPlayerMenu(uint32_t localId, POINT screen, bool fromTableView
   const flow::RoomUser* own = flow_.State().Find(flow::RoomState::kOwnLocalId);
   const flow::RoomUser* player = flow_.State().Find(localId);
   if (!own || !player) return;
-  flow::PlayerMenu menu = flow::BuildPlayerMenu(*own, *player, fromTableView);
-  // Calling a player and the private chat come with the room's chat: shown, not usable yet.
-  for (flow::PlayerMenuItem& item : menu.items) {
-    if (item.command == flow::kMenuCall || item.command == flow::kMenuPrivateChat) item.grayed = true;
-  }
+  const flow::PlayerMenu menu = flow::BuildPlayerMenu(*own, *player, fromTableView);
   const std::string account = player->info.account.Str();
   const uint16_t command = RunPlayerMenu(frame_.Hwnd(), menu, screen);
   if (command) RunPlayerCommand(command, localId, account, fromTableView);
@@ -371,6 +539,12 @@ void RoomHost::RunPlayerCommand(uint16_t command, uint32_t localId, const std::s
     case flow::kMenuInvite:
       flow_.InvitePlayer(localId);
       return;
+    case flow::kMenuCall:
+      flow_.Call(localId);
+      return;
+    case flow::kMenuPrivateChat:
+      if (PrivateChatWindow* window = OpenPrivateChat(account)) window->Show(true);
+      return;
     case flow::kMenuWatch:
       WatchPlayer(localId);
       return;
@@ -378,7 +552,7 @@ void RoomHost::RunPlayerCommand(uint16_t command, uint32_t localId, const std::s
       JoinPlayer(localId);
       return;
     default:
-      return;  // the information lines; calling and private chat are not usable yet
+      return;  // the information lines
   }
 }
 
@@ -386,11 +560,13 @@ void RoomHost::ToggleRelation(uint32_t localId, int relation) {
   const flow::RoomUser* player = flow_.State().Find(localId);
   if (!player || localId == flow::RoomState::kOwnLocalId) return;
   const int now = player->relation == relation ? flow::kRelationNone : relation;
-  const std::string key = net::AccountKey(player->info.account.View());
-  if (now == flow::kRelationNone) {
-    relations_.erase(key);
+  const std::string account = player->info.account.Str();
+  const std::string why = Relations().Write(OwnAccount(), account, now);
+  if (why.empty()) {
+    unsaved_.erase(net::AccountKey(account));
   } else {
-    relations_[key] = now;
+    Log(1, "relation with " + account + " not saved (" + why + "): kept for this room");
+    unsaved_[net::AccountKey(account)] = now;
   }
   const uint16_t table = player->info.tableNumber;
   flow_.SetRelation(localId, now);

@@ -14,8 +14,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "ChatRules.h"
+#include "ChatView.h"
 #include "ClientSocket.h"
 #include "PlayerListView.h"
+#include "PrivateChats.h"
+#include "Relations.h"
 #include "RoomFlow.h"
 #include "RoomView.h"
 #include "TableStyles.h"
@@ -29,6 +33,7 @@ class RoomHost final : public flow::RoomUiPort,
                        public flow::RoomEnvironmentPort,
                        public flow::BrowsePort,
                        public RoomViewHost,
+                       public PrivateChatHost,
                        private net::ClientSocketSink {
  public:
   RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connections, room::win::TableStyles& tables,
@@ -45,6 +50,11 @@ class RoomHost final : public flow::RoomUiPort,
   void ShowInvitation(uint32_t localId);
   // The main window's "导出玩家列表": the list as shown, where the user chooses.
   void ExportUserList();
+  // The main window was enabled or disabled (a modal box): the conversations follow.
+  void MainWindowEnabled(bool enabled) { privates_.EnableAll(enabled); }
+  // The room's pieces, for the tests and the benchmarks.
+  RoomView& View() { return view_; }
+  PrivateChats& Privates() { return privates_; }
 
   // A notification from the main window's WM_NOTIFY; true when it was the room's.
   bool OnNotify(const NMHDR* header, LRESULT* result) { return players_.OnNotify(header, result); }
@@ -76,6 +86,7 @@ class RoomHost final : public flow::RoomUiPort,
   void SeatRequestAnswered() override {}
   void InvitationReceived(uint32_t localId) override;
   void ChatSystemLine(const std::string& text) override;
+  void ChatReceived(const flow::ChatRecord& record) override;
   void SetBankButton(flow::BankButton state) override;
   void SetAutoMatchButton(bool enabled) override { view_.SetAutoMatchEnabled(enabled); }
   void AutoMatchStopped() override {}
@@ -115,6 +126,17 @@ class RoomHost final : public flow::RoomUiPort,
   void ShowInfo(const std::string& text) override;
   settings::SeatRules SeatRules() override { return ReadSeatRules(); }
 
+  // RoomChatHost
+  bool SendRoomChat(const std::string& text) override;
+  bool CanChat() override { return flow_.InRoom(); }
+  void ChatLinkClicked(const flow::ChatRun& link) override;
+  void RunChatCommand(flow::ChatCommand command) override;
+
+  // PrivateChatHost
+  bool SendPrivate(const std::string& peerAccount, const std::string& text) override;
+  std::string OwnNickname() override;
+  std::string ChatDate() override;
+
   // The table view's commands for the player menu and invitations.
   void JoinPlayer(uint32_t localId) { view_.Tables().JoinPlayer(localId); }
   void WatchPlayer(uint32_t localId) { view_.Tables().WatchPlayer(localId); }
@@ -130,16 +152,26 @@ class RoomHost final : public flow::RoomUiPort,
   // The player becomes a friend or unwelcome, or neither when he was already that.
   void ToggleRelation(uint32_t localId, int relation);
   void FlashIfInBackground();
+  std::string OwnAccount();
+  flow::RelationFile Relations();
+  // The conversation with a player of the room, opened (and shown) when there is none.
+  PrivateChatWindow* OpenPrivateChat(const std::string& peerAccount);
+  void ReceivePrivate(const flow::ChatRecord& record);
+  // Closes the conversations and empties the chat (another room, or none).
+  void ResetChat();
 
   MainFrame& frame_;
   LobbyApp& app_;
   flow::RoomFlow flow_;
+  EmoticonPictures pictures_;
   RoomView view_;
   PlayerListView players_;
   HANDLE lastProgram_ = nullptr;  // the game client started last, until it has ended
-  // The user's friends and unwelcome players by net::AccountKey, for this run of the
-  // lobby. Saving them per account comes with the private chat.
-  std::unordered_map<std::string, int> relations_;
+  // Relations that relation.dat could not take, by net::AccountKey: they hold for this
+  // room visit only.
+  std::unordered_map<std::string, int> unsaved_;
+  flow::CallBeeper beeper_;
+  PrivateChats privates_;
   bool invitationOpen_ = false;  // an invitation's question is on the screen
 };
 

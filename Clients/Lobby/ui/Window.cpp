@@ -40,6 +40,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
       {kWebDialogClass, 0, COLOR_BTNFACE + 1},
       {kRoomViewClass, CS_HREDRAW | CS_VREDRAW, COLOR_BTNFACE + 1},
       {kTableViewClass, 0, 0},  // paints every pixel itself
+      {kEmoticonPickerClass, CS_DROPSHADOW, COLOR_WINDOW + 1},
   };
   HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(128));
   for (const WindowClass& cls : classes) {

@@ -108,5 +108,6 @@ inline constexpr wchar_t kWaitBandClass[] = L"QorvixWaitBand";
 inline constexpr wchar_t kWebDialogClass[] = L"QorvixWebDialog";
 inline constexpr wchar_t kRoomViewClass[] = L"QorvixRoomView";
 inline constexpr wchar_t kTableViewClass[] = L"QorvixTableView";
+inline constexpr wchar_t kEmoticonPickerClass[] = L"QorvixEmoticonPicker";
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #define IDR_MAINFRAME 128
 // The player menu: one popup, "_RoomMenu".
 #define IDR_ROOM_MENU 217
+#define IDR_CHAT_MENU 228
 // Bitmaps: the main tool bar's eight 48-pixel images, the table view's Start button (two
 // halves: raised, pressed), the room tool bar's three 16-pixel images, the user card's
 // picture before login.
@@ -22,6 +23,8 @@
 #define IDD_LOGIN 130
 #define IDD_CONNECTION 140
 #define IDD_TABLE_PASSWORD 150
+#define IDD_ROOM_CHAT 345
+#define IDD_PRIVATE_CHAT 347
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -51,6 +54,18 @@
 // The table password dialog's controls.
 #define IDC_TABLE_PASSWORD_PROMPT 1501
 #define IDC_TABLE_PASSWORD 1502
+
+// The chat: the room chat pane's and the private chat window's controls and commands.
+#define IDC_CHAT_VIEW 1181
+#define IDC_CHAT_NOTICES 1183
+#define IDC_CHAT_INPUT 1232
+#define IDC_CHAT_EMOTICONS 1249
+#define IDC_PRIVATE_INPUT 1146
+#define IDC_PRIVATE_SEND 1049
+#define IDC_PRIVATE_LINE 1050
+#define ID_CHAT_CLEAR 32882
+#define ID_CHAT_SPEAKER 32919
+#define ID_CHAT_SAVE 32922
 
 // The main tool bar: command number = string number.
 #define ID_TOOL_LOGIN 129

@@ -116,3 +116,19 @@ TEST(ChatRules, CallsBeepOncePerIntervalPerSender) {
 }
 
 }  // namespace
+
+TEST(ChatRules, CommandsAreAnyBeginningOfTheirNameInAnyCase) {
+  const struct {
+    const char* line;
+    flow::ChatCommand command;
+  } cases[] = {
+      {"!snapshot userlist", flow::ChatCommand::kSnapshotUserList},
+      {".SNAP  UserList", flow::ChatCommand::kSnapshotUserList},
+      {"!s userlist", flow::ChatCommand::kSnapshotUserList},
+      {"!snapshots userlist", flow::ChatCommand::kUnknown},  // longer than the name
+      {"!snapshot", flow::ChatCommand::kUnknown},
+      {"!snapshot users", flow::ChatCommand::kUnknown},
+      {"!hello userlist", flow::ChatCommand::kUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flow::ParseChatCommand(c.line), c.command) << c.line;
+}

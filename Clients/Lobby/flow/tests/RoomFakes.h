@@ -124,6 +124,10 @@ class RoomFakePorts : public FakePorts,
   void SeatRequestAnswered() override { Note("seat-answered"); }
   void InvitationReceived(uint32_t localId) override { Note("invited-by:" + std::to_string(localId)); }
   void ChatSystemLine(const std::string& text) override { Note("chat:" + text); }
+  void ChatReceived(const flow::ChatRecord& r) override {
+    Note("chat-record:" + std::to_string(r.kind) + ":" + std::to_string(r.subKind) + ":" + r.first + ":" + r.second +
+         ":" + r.text);
+  }
   void SetBankButton(flow::BankButton state) override {
     Note(state == flow::BankButton::kUsable ? "bank:usable" : "bank:unusable");
   }

@@ -503,6 +503,36 @@ TEST_F(RoomTest, ASecondSeatRequestWaitsForTheFirstAnswerTenSecondsAtMost) {
   EXPECT_EQ(requests(), 4u);
 }
 
+TEST_F(RoomTest, ChatGoesOutAsTheUserAndComesInAsARecordCutBetweenCharacters) {
+  EXPECT_FALSE(flow.SendChat(net::ChatMessage::kRoom, "", "早"));  // not in a room
+  EnterRoom({User("alice")});
+  ports.sent.clear();
+  std::string line(499, 'a');
+  line += "中文";  // 503 bytes: the cut may not split the first character
+  ASSERT_TRUE(flow.SendChat(net::ChatMessage::kRoom, "", line));
+  const auto sent = ports.Last(11001)->As<net::ChatMessageToServer>();
+  EXPECT_EQ(sent.kind, net::ChatMessage::kRoom);
+  EXPECT_EQ(sent.firstName.Str(), "Demo");
+  EXPECT_EQ(sent.text.Str(), std::string(499, 'a'));
+
+  EXPECT_FALSE(flow.Call(flow::RoomState::kOwnLocalId));  // never the user himself
+  EXPECT_FALSE(flow.Call(4242));                          // nobody
+  ASSERT_TRUE(flow.Call(Find("alice")->localId));
+  const auto call = ports.Last(11001)->As<net::ChatMessageToServer>();
+  EXPECT_EQ(call.kind, net::ChatMessage::kCall);
+  EXPECT_EQ(call.secondName.Str(), "alice");
+  EXPECT_EQ(call.text.Length(), 0u);
+
+  net::ChatMessageToClient in;
+  in.kind = 2;
+  in.subKind = 3;
+  in.firstName.Set("alice");
+  in.secondName.Set("爱丽丝");
+  in.text.Set(line);
+  Feed(in);
+  EXPECT_TRUE(ports.Has("chat-record:2:3:alice:爱丽丝:" + std::string(499, 'a')));
+}
+
 TEST(RoomNotice, PrefixesChooseHowItShows) {
   struct Row {
     const char* notice;

@@ -17,6 +17,7 @@
 #include "TableGrid.h"
 #include "TablePainter.h"
 #include "TableStyles.h"
+#include "TestPictures.h"
 
 #include "BuildPaths.h"  // QORVIX_DIST_DIR
 
@@ -30,54 +31,6 @@ std::string DistDir() {
   std::replace(p.begin(), p.end(), '/', '\\');
   return p;
 }
-
-// A keyed 16 x 16 picture as the archive's pictures are: a magenta edge around a square
-// of one colour.
-class SquarePicture : public IGDISurface {
- public:
-  explicit SquarePicture(COLORREF colour) {
-    HDC screen = GetDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap_);
-    RECT all{0, 0, 16, 16}, inner{2, 2, 14, 14};
-    HBRUSH key = CreateSolidBrush(RGB(255, 0, 255)), fill = CreateSolidBrush(colour);
-    FillRect(dc, &all, key);
-    FillRect(dc, &inner, fill);
-    DeleteObject(key);
-    DeleteObject(fill);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
-  ~SquarePicture() { DeleteObject(bitmap_); }
-  int GetInfo(GDISurfaceInfo* info) override {
-    *info = {16, 16, 32, 0};
-    return 1;
-  }
-  HBITMAP GetBitmap() override { return bitmap_; }
-  // What the painter does not use.
-  int SetInfo(const GDISurfaceInfo*) override { return 0; }
-  int GetTag() override { return 0; }
-  int LoadFile(const char*, int) override { return 0; }
-  int LoadBMP(const void*, int) override { return 0; }
-  int GetDIBFlag() override { return 0; }
-  void SetDIBFlag(int) override {}
-  IGDISurface* Unload() override { return nullptr; }
-  void UpdateInfo() override {}
-  int SetMask(IGDISurface*) override { return 0; }
-  IGDISurface* GetMask() override { return nullptr; }
-  int LoadFromResource(HMODULE, const char*) override { return 0; }
-  int HasColorKey() override { return 1; }
-  void SetColorKey(COLORREF) override {}
-  COLORREF GetColorKey() override { return RGB(255, 0, 255); }
-  void SetMaskFlag(int) override {}
-  int GetMaskFlag() override { return 0; }
-  void Release() override {}
-
- private:
-  HBITMAP bitmap_ = nullptr;
-};
 
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 

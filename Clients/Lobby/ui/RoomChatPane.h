@@ -1,0 +1,77 @@
+// The room chat pane at the bottom of the room window (dialog 345): the chat view on the
+// left, the notice view on the right, the emoticon button, the input with the lines sent
+// and the send button. It decides what a typed line does (flow::ChatSender) and asks its
+// host to send it; links clicked in the chat view go to the host by how they were made.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChatRules.h"
+#include "ChatView.h"
+
+namespace ui {
+
+class RoomChatHost {
+ public:
+  // A kind 2 line of the user's (a typed line or a chosen emoticon's code). False when it
+  // could not be sent.
+  virtual bool SendRoomChat(const std::string& text) = 0;
+  // Whether the user is in a room with the main connection.
+  virtual bool CanChat() = 0;
+  virtual void ChatLinkClicked(const flow::ChatRun& link) = 0;
+  virtual void RunChatCommand(flow::ChatCommand command) = 0;
+
+ protected:
+  ~RoomChatHost() = default;
+};
+
+class RoomChatPane {
+ public:
+  RoomChatPane(RoomChatHost& host, EmoticonPictures& pictures);
+  ~RoomChatPane();
+  RoomChatPane(const RoomChatPane&) = delete;
+  RoomChatPane& operator=(const RoomChatPane&) = delete;
+
+  bool Create(HWND parent);
+  HWND Hwnd() const { return dialog_; }
+
+  ChatView& Chat() { return chat_; }
+  ChatView& Notices() { return notices_; }
+  // Both views emptied (another room); the lines sent stay.
+  void Reset();
+  // Replaces the input's text (a player's nickname from the player list).
+  void SetInput(const std::string& text);
+  // The send button: what the input holds goes (or runs, or is dropped) and the input
+  // is cleared.
+  void SendInput();
+
+ private:
+  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Layout();
+  void OpenPicker();
+  void ShowMenu(POINT at);
+
+  RoomChatHost& host_;
+  EmoticonPictures& pictures_;
+  HWND dialog_ = nullptr;
+  HWND input_ = nullptr;
+  HWND emoticons_ = nullptr;
+  ChatView chat_;
+  ChatView notices_;
+  flow::ChatSender sender_;
+};
+
+// Keys of an edit seen before its parent dialog sees them: Enter sends (posts the
+// command `enterCommand` to `target`), Esc posts IDCANCEL when `escape`.
+void RouteEditKeys(HWND edit, HWND target, int enterCommand, bool escape);
+
+// The emoticon popup: a grid of the emoticons that loaded, opened at a screen point;
+// choosing one calls `chosen` with its number and closes it, as does a click elsewhere.
+void OpenEmoticonPicker(HWND owner, POINT at, EmoticonPictures& pictures, std::function<void(int)> chosen);
+
+}  // namespace ui
