@@ -139,9 +139,10 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"wait-tree-item", 1, 1, {"id", "timeout"}, &Driver::WaitTreeItem},
       {"tree-dblclick", 1, 1, {"id"}, &Driver::TreeDoubleClick},
       {"click-at", 3, 3, {"button", "double"}, &Driver::ClickAt},
+      {"click-text", 2, 2, {"button"}, &Driver::ClickText},
       {"list", 0, 0, {"id", "file"}, &Driver::List},
       {"list-count", 0, 0, {"id", "as"}, &Driver::ListCount},
-      {"list-select", 2, 2, {}, &Driver::ListSelect},
+      {"list-select", 2, 2, {"button"}, &Driver::ListSelect},
       {"list-sort", 2, 2, {}, &Driver::ListSort},
       {"pixel", 3, 3, {"as"}, &Driver::Pixel},
       {"menu-close", 0, 0, {"timeout"}, &Driver::MenuClose},
@@ -664,6 +665,29 @@ void Driver::ClickAt(const Command& c) {
             button == "left" ? MouseButton::kLeft : MouseButton::kRight, twice == "yes");
 }
 
+void Driver::ClickText(const Command& c) {
+  HWND control = Control(c.args[0]);
+  const std::string button = c.Option("button", "left");
+  if (button != "left" && button != "right") Usage("button= is left or right");
+  std::wstring text;
+  if (!ReadText(control, &text)) Fail("the control " + Describe(control) + " did not answer");
+  const std::wstring want = Wide(c.args[1]);
+  const size_t at = text.find(want);
+  if (want.empty() || at == std::wstring::npos) Fail(Describe(control) + " does not hold \"" + c.args[1] + "\"");
+  // WM_GETTEXT gives line breaks as CR LF; an edit's character positions count one.
+  LONG position = 0;
+  for (size_t i = 0; i < at; ++i) position += !(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n');
+  // The edit control's form of EM_POSFROMCHAR (a rich edit takes it too): the top left
+  // corner of the character, packed in the result.
+  LRESULT packed = 0;
+  if (!SendWithTimeout(control, EM_POSFROMCHAR, static_cast<WPARAM>(position), 0, &packed) || packed == -1)
+    Fail(Describe(control) + " did not give the place of character " + std::to_string(position));
+  const POINT corner = {static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
+  PostClick(control, {corner.x + 3, corner.y + 5}, button == "left" ? MouseButton::kLeft : MouseButton::kRight, false);
+  Say("clicked " + Describe(control) + " at \"" + c.args[1] + "\" (" + std::to_string(corner.x + 3) + "," +
+      std::to_string(corner.y + 5) + ")");
+}
+
 void Driver::List(const Command& c) {
   HWND list = ControlOfClass(c, WC_LISTVIEWW, "list view");
   std::vector<std::vector<std::wstring>> rows;
@@ -710,10 +734,21 @@ void Driver::ListSort(const Command& c) {
 void Driver::ListSelect(const Command& c) {
   HWND list = Control(c.args[0]);
   if (_wcsicmp(ClassOf(list).c_str(), WC_LISTVIEWW) != 0) Fail(Describe(list) + " is not a list view");
-  const long index = Number(c.args[1], "a row index");
-  if (index < 0 || index > 0x7FFFFFFF) Fail("a row index is 0 or more, not " + c.args[1]);
+  const std::string button = c.Option("button", "left");
+  if (button != "left" && button != "right") Usage("button= is left or right");
+  long index = 0;
+  if (c.args[1] == "selected") {
+    index = SelectedRow(list);
+    if (index < 0) Fail(Describe(list) + " has no selected row");
+  } else {
+    index = Number(c.args[1], "a row index");
+    if (index < 0 || index > 0x7FFFFFFF) Fail("a row index is 0 or more, not " + c.args[1]);
+  }
   std::string error;
-  if (!SelectRow(list, static_cast<int>(index), &error)) Fail(error);
+  POINT clicked = {};
+  if (!SelectRow(list, static_cast<int>(index), &error, &clicked)) Fail(error);
+  if (button == "right") PostClick(list, clicked, MouseButton::kRight, false);
+  variables_["row"] = std::to_string(index);
 }
 
 void Driver::Pixel(const Command& c) {

@@ -84,6 +84,7 @@ class Driver final : public VariableLookup {
   void WaitTreeItem(const Command& c);
   void TreeDoubleClick(const Command& c);
   void ClickAt(const Command& c);
+  void ClickText(const Command& c);
   void List(const Command& c);
   void ListCount(const Command& c);
   void ListSelect(const Command& c);

@@ -40,12 +40,6 @@ bool CellText(HWND list, const RemoteBlock& block, int row, int column, std::wst
   return true;
 }
 
-int SelectedRow(HWND list) {
-  LRESULT row = -1;
-  if (!SendWithTimeout(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, &row)) return -1;
-  return static_cast<int>(row);
-}
-
 // LVM_SETITEMSTATE for one row (or every row with -1).
 bool SetRowState(HWND list, const RemoteBlock& block, int row, UINT state, UINT mask) {
   LVITEMW item = {};
@@ -89,7 +83,13 @@ bool ReadList(HWND list, std::vector<std::vector<std::wstring>>* rows, std::stri
   return true;
 }
 
-bool SelectRow(HWND list, int index, std::string* error) {
+int SelectedRow(HWND list) {
+  LRESULT row = -1;
+  if (!SendWithTimeout(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, &row)) return -1;
+  return static_cast<int>(row);
+}
+
+bool SelectRow(HWND list, int index, std::string* error, POINT* clicked) {
   int count = 0;
   if (!ListRowCount(list, &count, error)) return false;
   if (index < 0 || index >= count) {
@@ -114,6 +114,7 @@ bool SelectRow(HWND list, int index, std::string* error) {
   GetClientRect(list, &client);
   POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   if (at.x >= client.right) at.x = (rect.left + client.right) / 2;
+  if (clicked) *clicked = at;
   PostClick(list, at, MouseButton::kLeft, false);
   const ULONGLONG end = GetTickCount64() + kClickSettleMs;
   while (SelectedRow(list) != index && GetTickCount64() < end) Sleep(20);

@@ -21,6 +21,10 @@ bool ReadList(HWND list, std::vector<std::vector<std::wstring>>* rows, std::stri
 // the middle of its first column, so that the owner gets the notifications of a click.
 // When the click leaves the row unselected (a list that ignores posted clicks), the
 // selection is set with LVM_SETITEMSTATE, which still tells the owner (LVN_ITEMCHANGED).
-bool SelectRow(HWND list, int index, std::string* error);
+// *clicked (when given) is the point clicked, in the list's client coordinates.
+bool SelectRow(HWND list, int index, std::string* error, POINT* clicked = nullptr);
+
+// The selected row, or -1.
+int SelectedRow(HWND list);
 
 }  // namespace guidriver
