@@ -209,10 +209,6 @@ void RoomHost::ChatSystemLine(const std::string& text) {
 
 void RoomHost::ChatReceived(const flow::ChatRecord& record) {
   if (!view_.Hwnd()) return;
-  if (record.kind == net::ChatMessage::kPrivate) {
-    ReceivePrivate(record);
-    return;
-  }
   flow::ChatLineContext context;
   context.ownAccount = OwnAccount();
   context.playerAccount = [this](const std::string& account) -> std::optional<std::string> {
@@ -225,6 +221,15 @@ void RoomHost::ChatReceived(const flow::ChatRecord& record) {
   context.now = LocalClock();
   context.loaded = pictures_.Loaded();
   const flow::ChatLine line = flow::FormatChatRecord(record, context);
+  if (line.target == flow::ChatTarget::kPrivateChat) {
+    // A private message said through the loudspeaker shows in the room too.
+    if (!line.runs.empty()) {
+      view_.Chat().Chat().Append(line.runs);
+      FlashIfInBackground();
+    }
+    ReceivePrivate(record);
+    return;
+  }
   if (line.target == flow::ChatTarget::kChatView) view_.Chat().Chat().Append(line.runs);
   if (line.target == flow::ChatTarget::kNoticeView) view_.Chat().Notices().Append(line.runs);
   if (line.flash || line.callsUser) FlashIfInBackground();
