@@ -52,7 +52,13 @@ std::vector<ChatRun> PrivateMessageRuns(bool fromUser, const std::string& shownA
                                         false, true, loaded, pictures);
   for (ChatRun& run : body) {
     if (run.kind == RunKind::kAddress) run.kind = RunKind::kText;
-    runs.push_back(std::move(run));
+    ChatRun& last = runs.back();
+    if (run.kind == RunKind::kText && last.kind == RunKind::kText && last.colour == run.colour &&
+        last.bold == run.bold && runs.size() > 2) {
+      last.text += run.text;
+    } else {
+      runs.push_back(std::move(run));
+    }
   }
   return runs;
 }
