@@ -165,7 +165,7 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ENABLE:
       // A modal box of the main window keeps the conversations from taking input too.
-      room_->MainWindowEnabled(wParam != 0);
+      if (room_) room_->MainWindowEnabled(wParam != 0);
       return 0;
     case WM_GETMINMAXINFO:
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{800, 560};
