@@ -114,6 +114,9 @@ for exe in "$win64"/games/*/*.exe; do
   installed+=("$inter")
 done
 [ ${#installed[@]} -gt 0 ] || die "no stand-in game client in $win64/games (build them: cmake --build $win64 --target standin_games)"
+# The private conversations keep their daily logs: the lobby writes them only into an
+# existing folder "chat".
+mkdir -p "$program/chat"
 # "找空位" sits down at the seat it finds, so that the demo plays without aiming at a seat.
 mkdir -p "$program/LobbyClient"
 config=$program/LobbyClient/config.dat
