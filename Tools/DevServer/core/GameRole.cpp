@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AccountNames.h"
+#include "ChatMessages.h"
+#include "ChatScript.h"
 #include "Crowd.h"
 #include "GameData.h"
 #include "GameRoom.h"
@@ -25,6 +30,10 @@ const char kTicketRefusalText[] = "对不起,服务器正在维护,请稍后再�
 constexpr int64_t kGeneratedReadyMs = 800;
 // The network speed of every real client.
 constexpr uint16_t kRealClientSpeed = 100;
+// How long a generated user takes to answer a private message, and how much of it the
+// answer quotes.
+constexpr int64_t kGeneratedAnswerMs = 1500;
+constexpr size_t kAnswerQuoteBytes = 40;
 // --drop-in-room and --invite-after strike once per process (one dev server is one
 // process, whatever its game listeners).
 bool dropDone = false;
@@ -36,6 +45,7 @@ struct Client {
   bool ticketed = false;
   Account account;
   uint8_t room = 0;  // 0: in no room
+  uint32_t entry = 0;  // counts the room entries: a timer of an earlier stay finds it changed
   net::SeatingConditions conditions;
   int64_t probeSentAt = -1;
 };
@@ -74,6 +84,7 @@ class GameRole final : public HandlerRole {
     On<net::TableInvitationToServer>(
         [this](Connection& c, const net::TableInvitationToServer& m) { OnInvitation(c, m); });
     On<net::NetworkSpeedToServer>([this](Connection& c, const net::NetworkSpeedToServer& m) { OnSpeed(c, m); });
+    On<net::ChatMessageToServer>([this](Connection& c, const net::ChatMessageToServer& m) { OnChat(c, m); });
     if (behaviour_.probeMs) After(behaviour_.probeMs, [this] { ProbeTick(); });
     if (behaviour_.liveMs) After(behaviour_.liveMs, [this] { LiveTick(); });
   }
@@ -353,6 +364,7 @@ class GameRole final : public HandlerRole {
     me.connection = c.Id();
     room->Add(me);
     client.room = room->Number();
+    ++client.entry;
 
     c.Hold();
     ReplyEntry(c, 0, false, m.roomNumber, room);
@@ -374,6 +386,7 @@ class GameRole final : public HandlerRole {
     AnnounceCount(*room);
     ArmDrop(c.Id());
     ArmInvite(c.Id());
+    if (!behaviour_.chatScript.empty()) ScheduleScriptLine(c.Id(), client.entry, 0);
   }
 
   void SendUserList(Connection& c, const GameRoom& room) {
@@ -684,6 +697,140 @@ class GameRole final : public HandlerRole {
     }
   }
 
+  // ---------------------------------------------------------------- chat
+
+  // The member of the room with that account as accounts compare (ASCII letters fold,
+  // double-byte characters exact); null for none.
+  static const Member* MemberNamed(const GameRoom& room, std::string_view account) {
+    if (account.empty()) return nullptr;
+    for (const Member& m : room.Members()) {
+      if (net::SameAccount(m.info.account.View(), account)) return &m;
+    }
+    return nullptr;
+  }
+
+  static net::ChatMessageToClient ChatRecord(uint8_t kind, std::string_view from, std::string_view to,
+                                             std::string_view text, uint8_t subKind = 0) {
+    net::ChatMessageToClient out;
+    out.kind = kind;
+    out.subKind = subKind;
+    out.firstName.Set(from);
+    out.secondName.Set(to);
+    out.text.Set(text);
+    return out;
+  }
+
+  // A line a client says in its room. The names it writes are never trusted: the sender is
+  // the connection's account, and a target is a member of the room under its own spelling.
+  // Names and texts are copied out of the room first: a send that fails closes its
+  // connection, which takes its user out of the room.
+  void OnChat(Connection& c, const net::ChatMessage& m) {
+    Client& client = clients_[c.Id()];
+    if (!client.room) return c.Log("chat outside a room: dropped");
+    const GameRoom& room = rooms_.at(client.room);
+    const Member* me = room.Find(client.account.name);
+    if (!me) return c.Log("chat from a user the room lacks: dropped");
+    const std::string sender = me->info.account.Str();
+    const std::string text = CutGbk(m.text.View(), net::ChatMessage::kMaxText);
+    const Member* target = MemberNamed(room, m.secondName.View());
+    const std::string targetAccount = target ? target->info.account.Str() : std::string();
+    const uint64_t targetConnection = target ? target->connection : 0;
+    switch (m.kind) {
+      case net::ChatMessage::kRoom: {
+        if (m.subKind != 0) return c.Log("room chat of sub-kind " + std::to_string(m.subKind) + ": dropped");
+        if (text.empty()) return c.Log("empty room chat: dropped");
+        // The nickname lets a client that does not know the sender show it; an item use
+        // keeps the member it aims at.
+        const std::string second = ItemUse(text) ? targetAccount : CutGbk(me->info.nickname.View(), 10);
+        return ToRoom(room.Number(), ChatRecord(net::ChatMessage::kRoom, sender, second, text));
+      }
+      case net::ChatMessage::kCall:
+        if (!target) return c.Log("a call to " + GbkToUtf8(m.secondName.View()) + ", who is not in the room: dropped");
+        return ToRoom(room.Number(), ChatRecord(net::ChatMessage::kCall, sender, targetAccount, ""));
+      case net::ChatMessage::kPrivate: {
+        if (!target) {
+          return c.Log("a private message to " + GbkToUtf8(m.secondName.View()) + ", who is not in the room: dropped");
+        }
+        if (text.empty()) return c.Log("an empty private message: dropped");
+        const net::ChatMessageToClient out = ChatRecord(net::ChatMessage::kPrivate, sender, targetAccount, text);
+        // The sender's window shows the server's copy.
+        c.Send(out);
+        if (targetConnection == c.Id()) return;
+        if (targetConnection) {
+          if (Client* other = ClientOf(targetConnection)) other->connection->Send(out);
+          return;
+        }
+        return ArmAnswer(c.Id(), targetAccount, text);
+      }
+      default:
+        c.Log("chat of kind " + std::to_string(m.kind) + ": dropped");
+    }
+  }
+
+  // "/use N": an item use, as the lobby writes it.
+  static bool ItemUse(std::string_view text) {
+    if (text.size() < 6 || text[4] != ' ') return false;
+    for (size_t i = 0; i < 4; ++i) {
+      const char c = text[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != "/use"[i]) return false;
+    }
+    const size_t digits = text.find_first_not_of(' ', 4);
+    return digits != std::string_view::npos &&
+           text.find_first_not_of("0123456789", digits) == std::string_view::npos;
+  }
+
+  // A generated user answers a private message a moment later, quoting its start: one
+  // answer per message, and none while an answer to the same sender is on its way.
+  void ArmAnswer(uint64_t id, const std::string& who, const std::string& said) {
+    Client& client = clients_.at(id);
+    const std::pair<uint64_t, std::string> key(id, net::AccountKey(who));
+    if (!pendingAnswers_.insert(key).second) {
+      return client.connection->Log("an answer of " + GbkToUtf8(who) + " is on its way already: none for this one");
+    }
+    After(kGeneratedAnswerMs, [this, key, entry = client.entry, number = client.room, who, said] {
+      pendingAnswers_.erase(key);
+      Client* sender = ClientOf(key.first);
+      if (!sender || sender->room != number || sender->entry != entry) return;
+      const Member* g = MemberNamed(rooms_.at(number), who);
+      if (!g || g->Real()) return;
+      sender->connection->Send(ChatRecord(net::ChatMessage::kPrivate, g->info.account.View(), sender->account.name,
+                                          "收到:" + CutGbk(said, kAnswerQuoteBytes)));
+    });
+  }
+
+  // Plays line `index` of the chat script to one client after its pause, for as long as the
+  // client stays in the room it entered (`entry` counts its entries); the next line follows.
+  void ScheduleScriptLine(uint64_t id, uint32_t entry, size_t index) {
+    After(behaviour_.chatScript[index].delayMs, [this, id, entry, index] {
+      Client* client = ClientOf(id);
+      if (!client || !client->room || client->entry != entry) return;
+      PlayScriptLine(*client, behaviour_.chatScript[index]);
+      size_t next = index + 1;
+      if (next == behaviour_.chatScript.size()) {
+        if (!behaviour_.chatRepeat) return;
+        next = 0;
+      }
+      ScheduleScriptLine(id, entry, next);
+    });
+  }
+
+  // $u1 to $u3 are the first generated users of the room at the moment the line plays.
+  void PlayScriptLine(Client& client, const ChatScriptLine& line) {
+    std::vector<std::string> generated;
+    for (const Member& m : rooms_.at(client.room).Members()) {
+      if (generated.size() == 3) break;
+      if (!m.Real()) generated.push_back(m.info.account.Str());
+    }
+    std::string from, to;
+    if (!ResolveChatName(line.from, client.account.name, generated, &from) ||
+        !ResolveChatName(line.to, client.account.name, generated, &to)) {
+      return client.connection->Log("chat script line " + std::to_string(line.lineNumber) +
+                                    " skipped: the room has " + std::to_string(generated.size()) +
+                                    " generated users, fewer than it names");
+    }
+    client.connection->Send(ChatRecord(line.kind, from, to, line.text, line.subKind));
+  }
+
   // ---------------------------------------------------------------- live changes
 
   // One change in a room with real users (any room when they are all outside one), tried
@@ -854,6 +1001,7 @@ class GameRole final : public HandlerRole {
   uint32_t serial_ = 1;
   bool dropArmed_ = false;
   bool inviteArmed_ = false;
+  std::set<std::pair<uint64_t, std::string>> pendingAnswers_;  // (connection, AccountKey of the generated user)
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A game server (one listener per game): the game's version check, the ticket against
 // those the lobby role handed out, the room list of "rooms.txt", room entry with the user list,
 // a generated crowd that lives on a schedule, seating by the rules of the seating
-// conditions, game launch, invitations and speed probes. See docs/devserver.md ("The game
+// conditions, game launch, invitations, speed probes and the room chat (with a chat
+// script and generated users who answer). See docs/devserver.md ("The game
 // role") and docs/protocol.md ("Game server conversation").
 #pragma once
 

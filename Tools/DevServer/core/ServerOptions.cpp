@@ -183,7 +183,10 @@ const char* ServerUsage() {
          "  --game-seconds N      the length of a game (default 30)\n"
          "  --drop-in-room N      close the first connection that enters a room N s later\n"
          "  --invite-after N      N s after a client enters a room, a generated user waiting at\n"
-         "                        a table with a free seat invites it (11115), once\n";
+         "                        a table with a free seat invites it (11115), once\n"
+         "  --chat-script FILE    chat lines (11001) to every client that enters a room, each\n"
+         "                        after its pause: DELAY_MS KIND SUBKIND FROM TO TEXT\n"
+         "  --chat-repeat         ... starting over after the last line\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -353,8 +356,25 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
                           : arg == "--drop-in-room" ? o.game.dropInRoomSeconds
                                                     : o.game.inviteAfterSeconds;
       seconds = static_cast<uint32_t>(n);
+    } else if (arg == "--chat-script") {
+      if (!value(&o.game.chatScriptPath)) return false;
+      if (!LoadChatScript(o.game.chatScriptPath, &o.game.chatScript, error)) {
+        *error = "--chat-script " + *error;
+        return false;
+      }
+    } else if (arg == "--chat-repeat") {
+      o.game.chatRepeat = true;
     } else {
       *error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (o.game.chatRepeat) {
+    uint64_t total = 0;
+    for (const ChatScriptLine& line : o.game.chatScript) total += line.delayMs;
+    if (o.game.chatScript.empty() || total < kMinRepeatMs) {
+      *error = "--chat-repeat needs a --chat-script whose pauses add up to " + std::to_string(kMinRepeatMs) +
+               " ms or more";
       return false;
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BuildPaths.h"
+#include "ChatMessages.h"
 #include "ChildProcess.h"
 #include "Harness.h"
 #include "LinkClient.h"
@@ -44,10 +45,11 @@ const char kRooms[] = u8"1 1,2 1 大厅 10 100 crowd=0 locked=2 password=abc\n"
                       u8"1 1,2 3 配对 5 100 crowd=0 mode=2 offer=1,五子棋\n"
                       u8"1 1 4 人多 10 100\n";
 
-// The server with a data folder of its own: lobby and one game listener on free ports.
+// The server with a data folder of its own: lobby and one game listener on free ports;
+// with a chat script (UTF-8) when one is given.
 class Server {
  public:
-  explicit Server(std::vector<std::string> extra = {}) {
+  explicit Server(std::vector<std::string> extra = {}, const std::string& chatScript = "") {
     char pattern[] = "/tmp/qorvix-game-XXXXXX";
     data_ = mkdtemp(pattern);
     fs::create_directories(data_ + "/catalogue");
@@ -57,6 +59,10 @@ class Server {
     std::vector<std::string> args = {"--lobby", "0", "--shop", "off", "--game", "0:1", "--data", data_,
                                      "--probe-ms", "0", "--max-seconds", testkit::kChildLimit,
                                      "--log", child_.PathFor("log")};
+    if (!chatScript.empty()) {
+      std::ofstream(data_ + "/chat.txt", std::ios::binary) << chatScript;
+      args.insert(args.end(), {"--chat-script", data_ + "/chat.txt"});
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     if (!child_.Start(DEVSERVER_BIN, args)) return;
     auto ports = child_.WaitListening(2);
@@ -102,6 +108,13 @@ class Server {
   std::string data_;
   uint16_t lobby_ = 0, game_ = 0;
 };
+
+// A chat line as text, UTF-8, so that a mismatch prints readably: "KIND/SUB FIRST > SECOND: TEXT".
+std::string Show(uint8_t kind, uint8_t subKind, std::string_view first, std::string_view second,
+                 std::string_view text) {
+  return std::to_string(kind) + "/" + std::to_string(subKind) + " " + devserver::GbkToUtf8(first) + " > " +
+         devserver::GbkToUtf8(second) + ": " + devserver::GbkToUtf8(text);
+}
 
 // The lobby's side of a game server connection.
 class Client {
@@ -151,6 +164,18 @@ class Client {
     return p;
   }
 
+  // The next n chat lines (11001) as Show gives them, passing over other packets.
+  std::vector<std::string> Chats(size_t n) {
+    std::vector<std::string> got;
+    net::Packet p;
+    while (got.size() < n && link_.Next(&p) == ReadStatus::kPacket) {
+      if (p.Code() != net::ChatMessageToClient::kCode) continue;
+      const auto m = net::DecodeBody<net::ChatMessageToClient>(p.Body(), p.BodyLength());
+      got.push_back(Show(m.kind, m.subKind, m.firstName.View(), m.secondName.View(), m.text.View()));
+    }
+    return got;
+  }
+
   // Whether the server closes the connection (other packets are passed over).
   bool Closed() {
     net::Packet p;
@@ -172,8 +197,9 @@ class Client {
     return reply.result;
   }
 
-  // Enters a room and reads its user list up to the online counts; the users by account.
-  std::map<std::string, net::UserInfo> Enter(uint16_t room) {
+  // Enters a room and reads its user list up to the online counts; the users by account,
+  // and their accounts in the list's order when asked.
+  std::map<std::string, net::UserInfo> Enter(uint16_t room, std::vector<std::string>* order = nullptr) {
     Send(net::EnterRoom{room});
     EXPECT_EQ(Expect<net::EnterRoomResult>().result, 0);
     const auto begin = Expect<net::UserListTransfer>();
@@ -183,7 +209,10 @@ class Client {
       if (link_.Next(&p) != ReadStatus::kPacket) break;
       if (p.Code() == net::UserBatch::kCode) {
         const auto batch = net::DecodeBody<net::UserBatch>(p.Body(), p.BodyLength());
-        for (size_t i = 0; i < batch.count; ++i) users[batch.users[i].account.Str()] = batch.users[i];
+        for (size_t i = 0; i < batch.count; ++i) {
+          users[batch.users[i].account.Str()] = batch.users[i];
+          if (order) order->push_back(batch.users[i].account.Str());
+        }
       } else if (p.Code() == net::UserListTransfer::kCode) {
         EXPECT_EQ(net::DecodeBody<net::UserListTransfer>(p.Body(), p.BodyLength()).phase, 1);
         break;
@@ -623,6 +652,103 @@ TEST(GameRole, DropInRoomOnceAndTheReconnectEntersAgain) {
   EXPECT_EQ(users.size(), 1u);
   EXPECT_EQ(users.count("alice"), 1u);
   EXPECT_NE(server.Log().find("s after the room entry (--drop-in-room)"), std::string::npos);
+}
+
+net::ChatMessageToServer Said(uint8_t kind, const std::string& first, const std::string& second,
+                              const std::string& text, uint8_t subKind = 0) {
+  net::ChatMessageToServer m;
+  m.kind = kind;
+  m.subKind = subKind;
+  m.firstName.Set(first);
+  m.secondName.Set(second);
+  m.text.Set(text);
+  return m;
+}
+
+// Alice and Bob in a room with three generated users. What Alice says reaches each of them
+// as the server rewrites it, or not at all; each list ends with a line that is delivered,
+// so a line that should have been dropped shows up in the sequence.
+TEST(GameRole, ChatInTheRoom) {
+  Server server({"--crowd", "3"});
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game()), b(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);
+  std::vector<std::string> order;
+  a.Enter(4, &order);
+  b.Enter(4);
+  ASSERT_EQ(order.size(), 4u);
+  const std::string g = order[0];  // a generated user: Alice came last
+  const std::string quoted = std::string(39, 'q') + "中文";  // the 40th byte is a lead byte
+  const std::string longLine = std::string(499, 'x') + "中";  // the field keeps only its lead byte
+
+  const std::string none;
+  const struct {
+    const char* name;
+    net::ChatMessageToServer said;
+    std::string toAlice, toBob;
+  } cases[] = {
+      {"room chat under a forged sender", Said(2, "bob", "bob", "大家好 :)"),
+       Show(2, 0, "alice", "爱丽丝", "大家好 :)"), Show(2, 0, "alice", "爱丽丝", "大家好 :)")},
+      {"empty room chat", Said(2, "alice", "", ""), none, none},
+      {"a loudspeaker line, which a client cannot send", Said(2, "alice", "", "喇叭", 3), none, none},
+      {"a call to a member written in capitals", Said(6, "x", "BOB", "hi"), Show(6, 0, "alice", "bob", ""),
+       Show(6, 0, "alice", "bob", "")},
+      {"a call to nobody in the room", Said(6, "alice", "carol", ""), none, none},
+      {"a private message to nobody in the room", Said(1, "alice", "carol", "hi"), none, none},
+      {"an empty private message", Said(1, "alice", "bob", ""), none, none},
+      {"a kind the server does not relay", Said(9, "alice", "bob", "hi"), none, none},
+      {"a private message to the other client", Said(1, "bob", "Bob", "悄悄话"),
+       Show(1, 0, "alice", "bob", "悄悄话"), Show(1, 0, "alice", "bob", "悄悄话")},
+      {"room chat cut between characters", Said(2, "", "", longLine),
+       Show(2, 0, "alice", "爱丽丝", longLine.substr(0, 499)), Show(2, 0, "alice", "爱丽丝", longLine.substr(0, 499))},
+      {"a private message to a generated user", Said(1, "bob", g, quoted), Show(1, 0, "alice", g, quoted), none},
+      {"another one while his answer is on its way", Said(1, "", g, "再说一句"), Show(1, 0, "alice", g, "再说一句"),
+       none},
+      {"an item use keeps its target", Said(2, "", "bob", "/use 3"), Show(2, 0, "alice", "bob", "/use 3"),
+       Show(2, 0, "alice", "bob", "/use 3")},
+  };
+  std::vector<std::string> toAlice, toBob;
+  for (const auto& c : cases) {
+    a.Send(c.said);
+    if (!c.toAlice.empty()) toAlice.push_back(c.toAlice);
+    if (!c.toBob.empty()) toBob.push_back(c.toBob);
+  }
+  // The generated user answers the first of the two, quoting up to a character boundary.
+  toAlice.push_back(Show(1, 0, g, "alice", "收到:" + std::string(39, 'q')));
+  EXPECT_EQ(a.Chats(toAlice.size()), toAlice);
+  EXPECT_EQ(b.Chats(toBob.size()), toBob);
+  // A second answer would have come with the first: the next line is this one's echo.
+  a.Send(Said(1, "", g, "第三句"));
+  EXPECT_EQ(a.Chats(2), (std::vector<std::string>{Show(1, 0, "alice", g, "第三句"), Show(1, 0, g, "alice", "收到:第三句")}));
+}
+
+// A script plays to each client that enters a room, only to it, in order, with $me and the
+// room's generated users filled in; a line naming a generated user the room lacks is
+// skipped with a log line.
+TEST(GameRole, ChatScriptPlaysToTheClientInTheRoom) {
+  const std::string script = u8"# greeting\n"
+                             u8"0 2 0 $u1 - 大家好 :)\n"
+                             u8"\n"
+                             u8"20 1 0 $u3 $me 你好!一起玩一局吧 :)\n"
+                             u8"0 6 0 $u2 $me\n"
+                             u8"10 2 2 - - 系统消息:欢迎\n";
+  Server server({"--crowd", "3"}, script);
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game()), b(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);
+  std::vector<std::string> order;
+  a.Enter(4, &order);
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(a.Chats(4), (std::vector<std::string>{Show(2, 0, order[0], "", "大家好 :)"),
+                                                  Show(1, 0, order[2], "alice", "你好!一起玩一局吧 :)"),
+                                                  Show(6, 0, order[1], "alice", ""), Show(2, 2, "", "", "系统消息:欢迎")}));
+  b.Enter(1);  // crowd=0
+  EXPECT_EQ(b.Chats(1), (std::vector<std::string>{Show(2, 2, "", "", "系统消息:欢迎")}));
+  for (const char* line : {"chat script line 2 skipped", "chat script line 4 skipped", "chat script line 5 skipped"}) {
+    EXPECT_TRUE(testkit::WaitForText(server.LogPath(), line)) << line;
+  }
 }
 
 }  // namespace
