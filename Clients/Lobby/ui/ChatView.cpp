@@ -9,6 +9,7 @@
 #include "Guards.h"
 #include "MavoDraw.h"
 #include "Text.h"
+#include "Window.h"
 
 namespace ui {
 

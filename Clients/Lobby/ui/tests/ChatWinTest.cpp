@@ -55,7 +55,7 @@ class Pictures {
   std::map<std::string, std::unique_ptr<SquarePicture>> squares_;
 };
 
-flow::ChatRun Run(flow::RunKind kind, const std::string& text, flow::Colour colour = 0, bool bold = false) {
+flow::ChatRun ChatRunOf(flow::RunKind kind, const std::string& text, flow::Colour colour = 0, bool bold = false) {
   flow::ChatRun run;
   run.kind = kind;
   run.text = text;
@@ -101,7 +101,7 @@ TEST(ChatView, RunsKeepTheirColoursLinksAndPicturesAndMarkupStaysText) {
   ChatView view;
   view.Attach(stage.NewRichEdit(), &art.pictures);
   int pictures = flow::kChatPicturesPerLine;
-  std::vector<flow::ChatRun> line = {Run(flow::RunKind::kPlayer, "[alice]", flow::Rgb(0, 0, 255), true)};
+  std::vector<flow::ChatRun> line = {ChatRunOf(flow::RunKind::kPlayer, "[alice]", flow::Rgb(0, 0, 255), true)};
   for (flow::ChatRun& r : flow::SplitText(" 看 http://127.0.0.1/x :):D {\\rtf1 \\b x}\n", flow::Rgb(0, 0, 0), false,
                                           true, art.pictures.Loaded(), pictures)) {
     line.push_back(r);
@@ -141,7 +141,7 @@ TEST(ChatView, TheOldestLinesGoPastTheBoundsAndLinksFollowTheirText) {
   ChatView view;
   view.Attach(stage.NewRichEdit(), &art.pictures);
   for (int i = 1; i <= 1100; ++i) {
-    view.Append({Run(flow::RunKind::kPlayer, "[p" + std::to_string(i) + "]"), Run(flow::RunKind::kText, " :)\n")});
+    view.Append({ChatRunOf(flow::RunKind::kPlayer, "[p" + std::to_string(i) + "]"), ChatRunOf(flow::RunKind::kText, " :)\n")});
   }
   EXPECT_LE(view.Lines(), ChatView::kMaxLines);
   const std::string text = view.Text();
@@ -155,7 +155,7 @@ TEST(ChatView, TheOldestLinesGoPastTheBoundsAndLinksFollowTheirText) {
 
   // Long lines: the characters are bounded too.
   const std::string wide(3000, 'w');
-  for (int i = 0; i < 250; ++i) view.Append({Run(flow::RunKind::kText, wide + "\n")});
+  for (int i = 0; i < 250; ++i) view.Append({ChatRunOf(flow::RunKind::kText, wide + "\n")});
   EXPECT_LE(view.Length(), ChatView::kMaxChars);
   EXPECT_GT(view.Length(), ChatView::kMaxChars / 2);
 }
