@@ -17,33 +17,39 @@ namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
-// The bytes of an enhanced metafile that shows a bitmap of width x height at its size.
-std::string MetafileOf(HBITMAP picture, int width, int height) {
+// A picture as a device-independent bitmap: the header and the 32-bit pixels, bottom-up,
+// with the key colour on white. Four spare bytes follow the pixels: Wine's rich edit
+// takes a picture's pixels from one pixel further on (a header of fixed size), so the
+// last one reads them instead of whatever follows; the white margin of the pictures
+// hides the shift.
+std::string BitmapOf(HBITMAP picture, int width, int height) {
   HDC screen = GetDC(nullptr);
   std::string bytes;
   {
     MemoryDc source(screen), white(screen);
     Bitmap canvas(CreateCompatibleBitmap(screen, width, height));
-    Selected onCanvas(white.Dc(), canvas.Get());
-    RECT all = {0, 0, width, height};
-    FillRect(white.Dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     {
+      Selected onCanvas(white.Dc(), canvas.Get());
+      RECT all = {0, 0, width, height};
+      FillRect(white.Dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       Selected onSource(source.Dc(), picture);
       TransparentBlt(white.Dc(), 0, 0, width, height, source.Dc(), 0, 0, width, height, kKey);
     }
-    // The frame in hundredths of a millimetre at the screen's resolution.
-    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-    RECT frame = {0, 0, MulDiv(width, 2540, dpiX), MulDiv(height, 2540, dpiY)};
-    HDC meta = CreateEnhMetaFileW(screen, nullptr, &frame, nullptr);
-    if (meta) {
-      BitBlt(meta, 0, 0, width, height, white.Dc(), 0, 0, SRCCOPY);
-      HENHMETAFILE done = CloseEnhMetaFile(meta);
-      if (done) {
-        const UINT size = GetEnhMetaFileBits(done, 0, nullptr);
-        bytes.resize(size);
-        if (size == 0 || GetEnhMetaFileBits(done, size, reinterpret_cast<BYTE*>(bytes.data())) != size) bytes.clear();
-        DeleteEnhMetaFile(done);
-      }
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    bytes.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.resize(sizeof header + pixels + 4, '\xFF');
+    BITMAPINFO info = {};
+    info.bmiHeader = header;
+    if (GetDIBits(white.Dc(), canvas.Get(), 0, static_cast<UINT>(height), &bytes[sizeof header], &info,
+                  DIB_RGB_COLORS) != height) {
+      bytes.clear();
     }
   }
   ReleaseDC(nullptr, screen);
@@ -93,13 +99,14 @@ const std::string& EmoticonPictures::Rtf(int n) {
   GDISurfaceInfo info = {};
   picture->GetInfo(&info);
   if (info.width <= 0 || info.height <= 0 || info.width > 256 || info.height > 256) return kNone;
-  const std::string bytes = MetafileOf(picture->GetBitmap(), info.width, info.height);
+  const std::string bytes = BitmapOf(picture->GetBitmap(), info.width, info.height);
   if (bytes.empty()) return kNone;
   HDC screen = GetDC(nullptr);
   const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  rtf = Format("{\\rtf1{\\pict\\emfblip\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d ", MulDiv(info.width, 2540, dpiX),
-               MulDiv(info.height, 2540, dpiY), MulDiv(info.width, 1440, dpiX), MulDiv(info.height, 1440, dpiY));
+  // A bitmap's own size in pixels, shown at that size on the screen (in twips).
+  rtf = Format("{\\rtf1{\\pict\\dibitmap0\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d ", info.width, info.height,
+               MulDiv(info.width, 1440, dpiX), MulDiv(info.height, 1440, dpiY));
   static const char kHex[] = "0123456789abcdef";
   rtf.reserve(rtf.size() + bytes.size() * 2 + 2);
   for (unsigned char c : bytes) {

@@ -31,8 +31,8 @@ class EmoticonPictures {
   void Load();
   // The emoticons whose picture loaded; only their codes are recognised.
   flow::EmoticonSet Loaded() const { return loaded_; }
-  // Emoticon n (1-19) as rich text: an enhanced metafile of the picture on white, made
-  // on first use. Empty when it did not load.
+  // Emoticon n (1-19) as rich text: a device-independent bitmap of the picture on white,
+  // made on first use. Empty when it did not load.
   const std::string& Rtf(int n);
   // Draws emoticon n (its key colour transparent) or the button picture.
   void Draw(HDC dc, int n, int x, int y) const;

@@ -51,14 +51,15 @@ RoomHost::RoomHost(MainFrame& frame, LobbyApp& app, flow::ConnectionPort& connec
       pictures_([&app](const std::string& name) {
         return app.LoadArchivePicture(name, true) ? app.Picture(name) : nullptr;
       }),
-      view_(*this, tables, app, pictures_),
+      view_(*this, tables, app),
       players_(flow_.State()),
+      chat_(*this, pictures_),
       beeper_([] { return static_cast<int64_t>(GetTickCount64()); }),
       privates_(*this, pictures_) {
   players_.SetMenuRequest([this](uint32_t localId, POINT screen) { OpenPlayerMenu(localId, screen, false); });
   players_.SetDoubleClick([this](uint32_t localId) {
     const flow::RoomUser* player = flow_.State().Find(localId);
-    if (player && view_.Hwnd()) view_.Chat().SetInput(player->info.nickname.Str());
+    if (player && chat_.Hwnd()) chat_.SetInput(player->info.nickname.Str());
   });
 }
 
@@ -110,12 +111,20 @@ bool RoomHost::CreatePlayerList() {
   return true;
 }
 
+bool RoomHost::CreateChat() {
+  if (chat_.Hwnd()) return true;
+  Pane& pane = frame_.ChatPane();
+  if (!chat_.Create(pane.Host())) return false;
+  pane.SetContent(chat_.Hwnd());
+  return true;
+}
+
 bool RoomHost::ShowRoom(bool matchColumns) {
   pictures_.Load();
   if (!view_.Hwnd() && !view_.Create(frame_.Hwnd(), frame_.ClothingSets())) return false;
+  if (!CreatePlayerList() || !CreateChat()) return false;
   ResetChat();
-  view_.Chat().Chat().Append(flow::WelcomeRuns(OwnAccount(), frame_.HomepageAddress(), LocalClock()));
-  if (!CreatePlayerList()) return false;
+  chat_.Chat().Append(flow::WelcomeRuns(OwnAccount(), frame_.HomepageAddress(), LocalClock()));
   players_.SetColumns(matchColumns ? flow::ColumnSet::kMatch : flow::ColumnSet::kOrdinary);
   players_.Rebuild();
   view_.Rebuild();
@@ -204,11 +213,11 @@ void RoomHost::InvitationReceived(uint32_t localId) {
 }
 
 void RoomHost::ChatSystemLine(const std::string& text) {
-  if (view_.Hwnd()) view_.Chat().Notices().Append(flow::NoticeRuns(false, text, LocalClock()));
+  if (chat_.Hwnd()) chat_.Notices().Append(flow::NoticeRuns(false, text, LocalClock()));
 }
 
 void RoomHost::ChatReceived(const flow::ChatRecord& record) {
-  if (!view_.Hwnd()) return;
+  if (!chat_.Hwnd()) return;
   flow::ChatLineContext context;
   context.ownAccount = OwnAccount();
   context.playerAccount = [this](const std::string& account) -> std::optional<std::string> {
@@ -224,14 +233,14 @@ void RoomHost::ChatReceived(const flow::ChatRecord& record) {
   if (line.target == flow::ChatTarget::kPrivateChat) {
     // A private message said through the loudspeaker shows in the room too.
     if (!line.runs.empty()) {
-      view_.Chat().Chat().Append(line.runs);
+      chat_.Chat().Append(line.runs);
       FlashIfInBackground();
     }
     ReceivePrivate(record);
     return;
   }
-  if (line.target == flow::ChatTarget::kChatView) view_.Chat().Chat().Append(line.runs);
-  if (line.target == flow::ChatTarget::kNoticeView) view_.Chat().Notices().Append(line.runs);
+  if (line.target == flow::ChatTarget::kChatView) chat_.Chat().Append(line.runs);
+  if (line.target == flow::ChatTarget::kNoticeView) chat_.Notices().Append(line.runs);
   if (line.flash || line.callsUser) FlashIfInBackground();
   if (line.callsUser && beeper_.ShouldBeep(record.first) && app_.Audio()) app_.Audio()->Play("beep.wav", 0);
   if (line.itemUsed && line.ownItemUse) Log(1, Format("item %d used", line.itemUsed));
@@ -294,7 +303,7 @@ PrivateChatWindow* RoomHost::OpenPrivateChat(const std::string& peerAccount) {
 void RoomHost::ResetChat() {
   privates_.CloseAll();
   unsaved_.clear();
-  if (view_.Hwnd()) view_.Chat().Reset();
+  if (chat_.Hwnd()) chat_.Reset();
 }
 
 bool RoomHost::SendRoomChat(const std::string& text) { return flow_.SendChat(net::ChatMessage::kRoom, "", text); }

@@ -19,6 +19,7 @@
 #include "ClientSocket.h"
 #include "PlayerListView.h"
 #include "PrivateChats.h"
+#include "RoomChatPane.h"
 #include "Relations.h"
 #include "RoomFlow.h"
 #include "RoomView.h"
@@ -33,6 +34,7 @@ class RoomHost final : public flow::RoomUiPort,
                        public flow::RoomEnvironmentPort,
                        public flow::BrowsePort,
                        public RoomViewHost,
+                       public RoomChatHost,
                        public PrivateChatHost,
                        private net::ClientSocketSink {
  public:
@@ -54,6 +56,7 @@ class RoomHost final : public flow::RoomUiPort,
   void MainWindowEnabled(bool enabled) { privates_.EnableAll(enabled); }
   // The room's pieces, for the tests and the benchmarks.
   RoomView& View() { return view_; }
+  RoomChatPane& Chat() { return chat_; }
   PrivateChats& Privates() { return privates_; }
 
   // A notification from the main window's WM_NOTIFY; true when it was the room's.
@@ -151,6 +154,8 @@ class RoomHost final : public flow::RoomUiPort,
   void RunPlayerCommand(uint16_t command, uint32_t localId, const std::string& account, bool fromTableView);
   // The player becomes a friend or unwelcome, or neither when he was already that.
   void ToggleRelation(uint32_t localId, int relation);
+  // The chat in its pane of the main window ("聊天模块"), made with the room view.
+  bool CreateChat();
   void FlashIfInBackground();
   std::string OwnAccount();
   flow::RelationFile Relations();
@@ -166,6 +171,7 @@ class RoomHost final : public flow::RoomUiPort,
   EmoticonPictures pictures_;
   RoomView view_;
   PlayerListView players_;
+  RoomChatPane chat_;
   HANDLE lastProgram_ = nullptr;  // the game client started last, until it has ended
   // Relations that relation.dat could not take, by net::AccountKey: they hold for this
   // room visit only.

@@ -1,7 +1,5 @@
 #include "RoomView.h"
 
-#include <algorithm>
-
 #include "Text.h"
 #include "resource.h"
 
@@ -33,7 +31,7 @@ bool RoomView::Create(HWND parent, room::ClothingSetCache& sets) {
   args.style = WS_CHILD | WS_CLIPCHILDREN;
   args.parent = parent;
   if (!CreateFrom(args)) return false;
-  if (!toolBar_.Create(Hwnd()) || !tables_.Create(Hwnd(), sets) || !chat_.Create(Hwnd())) return false;
+  if (!toolBar_.Create(Hwnd()) || !tables_.Create(Hwnd(), sets)) return false;
   title_ = CreateControl(Hwnd(), {L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0, kTitle, {}});
   ownState_ = CreateControl(Hwnd(), {L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0, kOwnState, {}});
   findSeat_ = CreateControl(Hwnd(), {L"BUTTON", "找空位", BS_PUSHBUTTON | WS_TABSTOP, 0, kFindSeat, {}});
@@ -43,15 +41,10 @@ bool RoomView::Create(HWND parent, room::ClothingSetCache& sets) {
 
 void RoomView::Layout() {
   const RECT client = ClientRect(Hwnd());
-  const int w = Width(client);
-  int h = Height(client);
+  const int w = Width(client), h = Height(client);
   const int line = 24, pad = 4, button = 64;
   SendMessageW(toolBar_.Hwnd(), TB_AUTOSIZE, 0, 0);
   const int top = toolBar_.Height();
-  // The chat takes about a third of the room, within reason.
-  const int chat = std::clamp(h * 3 / 10, 120, 260) < h - top - line ? std::clamp(h * 3 / 10, 120, 260) : 0;
-  MoveTo(chat_.Hwnd(), {0, h - chat, w, h});
-  h -= chat;
   const int status = h - line;
   MoveTo(tables_.Hwnd(), {0, top, w, status});
   MoveTo(findSeat_, {pad, status + 1, pad + button, h - 1});

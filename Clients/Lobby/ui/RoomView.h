@@ -1,6 +1,5 @@
 // The room window in the centre of the main window: the room's tool bar, the tables
-// below it, a status line with the room's name, the own user's state and "找空位", and
-// the room chat pane at the bottom. It
+// below it and a status line with the room's name, the own user's state and "找空位". It
 // reads the room state and asks the room for seat changes through its host; the tables
 // are TableView's.
 #pragma once
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "RoomChatPane.h"
 #include "RoomState.h"
 #include "RoomToolBar.h"
 #include "TableView.h"
@@ -18,7 +16,7 @@
 
 namespace ui {
 
-class RoomViewHost : public TableViewHost, public RoomChatHost {
+class RoomViewHost : public TableViewHost {
  public:
   // The status line: game, room and count.
   virtual std::string RoomTitle() const = 0;
@@ -32,8 +30,8 @@ class RoomView final : public Window {
   // Control ids, for the GUI tests among others.
   enum : int { kTitle = 1301, kFindSeat = 1303, kOwnState = 1307 };
 
-  RoomView(RoomViewHost& host, room::win::TableStyles& styles, LobbyApp& app, EmoticonPictures& pictures)
-      : host_(host), tables_(host, styles, app), chat_(host, pictures) {}
+  RoomView(RoomViewHost& host, room::win::TableStyles& styles, LobbyApp& app)
+      : host_(host), tables_(host, styles, app) {}
   ~RoomView() override;
   bool Create(HWND parent, room::ClothingSetCache& sets);
 
@@ -46,7 +44,6 @@ class RoomView final : public Window {
   void SetAutoMatchEnabled(bool enabled) { toolBar_.SetAutoMatchEnabled(enabled); }
   void SetReplayEnabled(bool enabled) { toolBar_.SetReplayEnabled(enabled); }
   TableView& Tables() { return tables_; }
-  RoomChatPane& Chat() { return chat_; }
 
  private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -55,7 +52,6 @@ class RoomView final : public Window {
   RoomViewHost& host_;
   RoomToolBar toolBar_;
   TableView tables_;
-  RoomChatPane chat_;
   HWND title_ = nullptr, ownState_ = nullptr, findSeat_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,17 @@ TEST(ChatView, RunsKeepTheirColoursLinksAndPicturesAndMarkupStaysText) {
   EXPECT_FALSE(plain.link);
   EXPECT_TRUE(FormatAt(view.Hwnd(), 12).link);
 
+  // The pictures show on the screen: ":)" is emoticon 1's square.
+  const std::wstring wide = Wide(text);
+  const long smile = static_cast<long>(wide.find(L"http://127.0.0.1/x ") + 19);
+  const LRESULT corner = SendMessageW(view.Hwnd(), EM_POSFROMCHAR, static_cast<WPARAM>(smile), 0);
+  RedrawWindow(view.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  HDC dc = GetDC(view.Hwnd());
+  EXPECT_EQ(GetPixel(dc, static_cast<short>(LOWORD(corner)) + 12, static_cast<short>(HIWORD(corner)) + 12),
+            RGB(10, 100, 200))
+      << "picture at " << static_cast<short>(LOWORD(corner)) << "," << static_cast<short>(HIWORD(corner));
+  ReleaseDC(view.Hwnd(), dc);
+
   // Links act by how they were inserted.
   ASSERT_NE(view.LinkAt(2), nullptr);
   EXPECT_EQ(view.LinkAt(2)->kind, flow::RunKind::kPlayer);
@@ -133,6 +145,29 @@ TEST(ChatView, RunsKeepTheirColoursLinksAndPicturesAndMarkupStaysText) {
   EXPECT_EQ(view.LinkAt(12)->kind, flow::RunKind::kAddress);
   EXPECT_EQ(view.LinkAt(12)->text, "http://127.0.0.1/x");
   EXPECT_EQ(view.LinkAt(8), nullptr);
+}
+
+// The picture an emoticon is streamed in as: a bitmap of its size, the key colour white.
+TEST(EmoticonPictures, TheBitmapHoldsThePictureOnWhite) {
+  Pictures art;
+  const std::string& rtf = art.pictures.Rtf(2);
+  ASSERT_EQ(rtf.rfind("{\\rtf1{\\pict\\dibitmap0\\picw24\\pich24", 0), 0u) << rtf.substr(0, 60);
+  const size_t start = rtf.find(' ') + 1, end = rtf.rfind("}}");
+  ASSERT_LT(start, end);
+  std::string bytes;
+  for (size_t i = start; i + 1 < end; i += 2) bytes += static_cast<char>(std::stoi(rtf.substr(i, 2), nullptr, 16));
+  BITMAPINFOHEADER header = {};
+  ASSERT_GE(bytes.size(), sizeof header + 24 * 24 * 4);
+  std::memcpy(&header, bytes.data(), sizeof header);
+  EXPECT_EQ(header.biWidth, 24);
+  EXPECT_EQ(header.biHeight, 24);
+  EXPECT_EQ(header.biBitCount, 32);
+  auto pixel = [&](int x, int y) {  // bottom-up rows of blue, green, red, unused
+    const size_t at = sizeof header + (static_cast<size_t>(23 - y) * 24 + static_cast<size_t>(x)) * 4;
+    return RGB(static_cast<uint8_t>(bytes[at + 2]), static_cast<uint8_t>(bytes[at + 1]), static_cast<uint8_t>(bytes[at]));
+  };
+  EXPECT_EQ(pixel(12, 12), RGB(20, 100, 200));  // emoticon 2's square
+  EXPECT_EQ(pixel(0, 0), RGB(255, 255, 255));   // its keyed edge on white
 }
 
 TEST(ChatView, TheOldestLinesGoPastTheBoundsAndLinksFollowTheirText) {
