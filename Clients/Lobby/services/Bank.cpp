@@ -1,7 +1,6 @@
 #include "Bank.h"
 
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
 #include "Md5.h"
@@ -33,14 +32,8 @@ uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : st
 std::string WanOfMagnitude(uint64_t m) {
   const uint64_t n = m / 10000;
   const uint64_t y = n / 10000;
-  char text[64];
-  if (y != 0) {
-    std::snprintf(text, sizeof text, "%llu亿%llu万", static_cast<unsigned long long>(y),
-                  static_cast<unsigned long long>(n % 10000));
-  } else {
-    std::snprintf(text, sizeof text, "%llu万", static_cast<unsigned long long>(n));
-  }
-  return text;
+  if (y != 0) return std::to_string(y) + "亿" + std::to_string(n % 10000) + "万";
+  return std::to_string(n) + "万";
 }
 
 const char* OperationWord(BankOperation operation) {
@@ -108,8 +101,13 @@ AmountEdit FilterAmountEdit(const std::string& typed, int64_t limit) {
 }
 
 bool TransferWithinLimit(int64_t limit, int64_t amount) {
-  // limit × 1.01 < amount  ⇔  limit × 101 < amount × 100, exact in 128 bits.
-  return static_cast<__int128>(amount) * 100 <= static_cast<__int128>(limit) * 101;
+  // amount ≤ limit × 1.01 holds for an integer amount exactly when amount ≤ limit +
+  // floor(limit / 100); no 128-bit type (the 32-bit build has none), no floating point.
+  int64_t hundredth = limit / 100;
+  if (limit % 100 < 0) --hundredth;  // floor, not truncation
+  int64_t bound = 0;
+  if (__builtin_add_overflow(limit, hundredth, &bound)) return limit > 0;  // beyond the range: every amount fits
+  return amount <= bound;
 }
 
 std::string AmountCaption(AmountMode mode) {

@@ -80,6 +80,7 @@ TEST(BankAmounts, EditParseAndTransferLimit) {
       {1000, 1010, true}, {1000, 1011, false}, {99, 99, true}, {99, 100, false},
       // No overflow near the top of the range.
       {INT64_MAX, INT64_MAX, true}, {0, 1, false},
+      {-100, -101, true}, {-100, -100, false}, {-150, -152, true}, {-150, -151, false},  // -150 × 1.01 = -151.5
   };
   for (const Limit& l : limits) EXPECT_EQ(TransferWithinLimit(l.limit, l.amount), l.within) << l.limit << " " << l.amount;
 }
