@@ -94,7 +94,7 @@ class ServiceFlow {
   ServiceFlow(const ServiceFlow&) = delete;
   ServiceFlow& operator=(const ServiceFlow&) = delete;
 
-  // The handler of reply T. It runs after the flow has ended its part of the exchange: in
+  // The handler of reply T. It runs after the flow has ended its own share of the exchange: in
   // kOneRequest and kSilent the connection is closed and the waiting box gone; in
   // kStaysOpen the waiting box is gone.
   template <typename T>

@@ -48,9 +48,9 @@ Ports Start(ChildProcess& server, const std::vector<std::string>& extra) {
 
 std::string Log(ChildProcess& server) { return testkit::ReadFile(server.PathFor("log")); }
 
-size_t Occurrences(const std::string& text, const std::string& part) {
+size_t Occurrences(const std::string& text, const std::string& piece) {
   size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
 }
 

@@ -25,7 +25,7 @@ struct Machine {
       : flow(ports.ServicePortsOf(), variant, "test"), rig(flow, ports) {
     flow.OnReply<net::BankQueryReply>([this](const net::BankQueryReply& m) {
       ports.Note("reply:" + std::to_string(m.result) + ":" + std::to_string(m.silver));
-      // The handler runs once the flow has done its part.
+      // The handler runs once the flow has done its own share.
       ports.Note(ports.ServiceConnection() ? "reply-with-connection" : "reply-after-close");
     });
     flow.OnFailure([this](ServiceFlow::Failure f) { ports.Note("failure:" + std::to_string(static_cast<int>(f))); });
