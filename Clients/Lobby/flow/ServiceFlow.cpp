@@ -59,6 +59,17 @@ void WipeBytes(void* data, size_t length) {
   for (size_t i = 0; i < length; ++i) p[i] = 0;
 }
 
+bool SendWipingFrame(Connection& connection, std::vector<uint8_t>& frame) {
+  if (frame.empty()) return false;
+  std::vector<uint8_t> out = frame;
+  const size_t header = out[0] == 255 ? 3 : 1;
+  if (net::LinkCipher* cipher = connection.Cipher()) cipher->Apply(out.data() + header, out.size() - header);
+  const bool ok = connection.Send(out.data(), out.size());
+  WipeBytes(out.data(), out.size());
+  WipeBytes(frame.data(), frame.size());
+  return ok;
+}
+
 void ServiceFlow::LogDrops::Dropped(uint16_t code, const char* name, const std::string& why) {
   flow_.Log(3, "message " + std::to_string(code) + " (" + name + ") dropped: " + why);
 }
@@ -204,13 +215,7 @@ bool ServiceFlow::SendFrame(std::vector<uint8_t>& frame, uint16_t code) {
   if (!mine_ || frame.empty()) return false;
   link_.Sent(code, Now());
   since_ = Now();
-  std::vector<uint8_t> out = frame;
-  const size_t header = out[0] == 255 ? 3 : 1;
-  if (net::LinkCipher* cipher = mine_->Cipher()) cipher->Apply(out.data() + header, out.size() - header);
-  const bool ok = mine_->Send(out.data(), out.size());
-  WipeBytes(out.data(), out.size());
-  WipeBytes(frame.data(), frame.size());
-  return ok;
+  return SendWipingFrame(*mine_, frame);
 }
 
 template <typename T>

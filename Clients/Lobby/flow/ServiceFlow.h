@@ -49,6 +49,10 @@ std::optional<std::string> ShopHost(const std::string& url);
 // Overwrites bytes that held a secret so that the compiler cannot drop the writes.
 void WipeBytes(void* data, size_t length);
 
+// Sends a plain frame over connection, enciphered with its cipher when that is on, and
+// wipes the frame and the enciphered copy (a frame may hold a password digest).
+bool SendWipingFrame(Connection& connection, std::vector<uint8_t>& frame);
+
 class ServiceFlow {
  public:
   static constexpr uint16_t kShopPort = 7021;

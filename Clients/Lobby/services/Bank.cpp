@@ -370,8 +370,9 @@ bool BankFlow::SendToRoom(BankOperation operation, int64_t amount, const std::st
   m.operation = RoomOperationOf(operation);
   m.amount = operation == BankOperation::kQuery ? 0 : amount;
   m.targetAccount.Set(operation == BankOperation::kTransfer ? target : std::string());
-  const bool sent = flow::SendRecord(*room, m);
+  flow::ServiceFlow::Request request = flow::ServiceFlow::Make(m, {});
   flow::WipeBytes(&m.passwordDigest, sizeof m.passwordDigest);
+  const bool sent = flow::SendWipingFrame(*room, request.frame);
   if (!sent) {
     service_.Queue(kNotice, kConnectionLost, kInfo);
     return false;
