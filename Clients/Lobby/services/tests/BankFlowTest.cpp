@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Rankings.h"
 #include "ServiceFakes.h"
 
 namespace {
@@ -238,6 +239,53 @@ TEST(BankFlow, InGameRouteOverTheRoomConnection) {
   EXPECT_FALSE(b.bank.Run(BankOperation::kDeposit, 100, "", ""));
   b.rig.Pump();
   EXPECT_EQ(b.ports.Count("box:提示:连接被中断!:0x40"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BankFlow, ALateReplyAfterACancelIsNeverTheNextOperationsResult) {
+  Bank b;
+  b.Opened(0, 1000, 5000);
+  ASSERT_TRUE(b.bank.Run(BankOperation::kWithdraw, 100, "", ""));
+  b.rig.Handshake();
+  b.bank.OnWaitBoxCancel();
+  EXPECT_FALSE(b.ports.waitOpen);
+  EXPECT_FALSE(b.bank.Run(BankOperation::kDeposit, 50, "", "")) << "blocked until the late reply or a close";
+  net::BankTransactionResult late;
+  late.silver = 1100;
+  late.deposit = 4900;
+  b.rig.Feed(late);
+  EXPECT_TRUE(b.ports.Has("box:取款:取款成功!:0x40"));
+  EXPECT_FALSE(b.ports.Has("box:存款:存款成功!:0x40"));
+  EXPECT_EQ(b.bank.Deposit(), 4900);
+  EXPECT_TRUE(b.bank.Run(BankOperation::kDeposit, 50, "", ""));
+}
+
+TEST(Rankings, OneRequestPerGameCachedUnderTheGameItWasSentFor) {
+  ServiceFakePorts ports;
+  services::RankingCache cache;
+  std::vector<std::vector<services::RankingRow>> fills;
+  services::RankingFlow rankings(ports.ServicePortsOf(), cache,
+                                 [&](const std::vector<services::RankingRow>& rows) { fills.push_back(rows); });
+  ServiceRig rig(rankings.Service(), ports);
+  rankings.Show(3);
+  rig.Handshake();
+  EXPECT_EQ(ports.Last(net::RankingRequest::kCode)->As<net::RankingRequest>().gameId, 3);
+  // The user is in another game's room by the time the empty list arrives.
+  rankings.Show(4);
+  EXPECT_EQ(ports.connectionsMade, 1) << "one request at a time";
+  rig.Feed(net::RankingList{});
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_TRUE(fills[0].empty());
+  ASSERT_NE(cache.Find(3), nullptr) << "an empty list is cached as such";
+  EXPECT_EQ(cache.Find(4), nullptr);
+  rankings.Show(3);
+  EXPECT_EQ(fills.size(), 2u);
+  EXPECT_EQ(ports.connectionsMade, 1);
+  rankings.Show(4);
+  EXPECT_EQ(ports.connectionsMade, 2);
 }
 
 }  // namespace
