@@ -163,7 +163,9 @@ class BankFlow {
   // "提示"). For 全部存入 and 全部取出 also the 20亿 limit.
   enum class Button { kDeposit, kDepositAll, kWithdraw, kWithdrawAll, kTransfer };
   std::string Precondition(Button button) const;
-  // The amount dialog a button opens (limit, password required, prefill).
+  // The amount dialog a button opens (limit, password required, prefill). 全部存入 opens
+  // none (the amount is the silver); 全部取出 opens it only while a password is set, for
+  // the password alone: the amount sent stays the whole deposit.
   AmountForm FormFor(Button button) const;
 
   // Runs an operation once its amount dialog was accepted (or at once for 全部存入,
