@@ -252,3 +252,40 @@ TEST(LoopbackShop, InAGameRoomTheBankTakesTheRoomConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoopbackShop, ATooOldLobbyStartsTheUpdaterAndASilentServerTimesOut) {
+  {
+    ChildProcess server;
+    const Ports ports = Start(server, {"--refuse-version"});
+    ASSERT_NE(ports.shop, 0) << server.Stderr();
+    Lobby lobby(ports);
+    lobby.network.AttachService(&lobby.bank.Service());
+    // The version check comes before any ticket is looked at: no login needed.
+    lobby.bank.Open();
+    ASSERT_TRUE(lobby.Run([&] { return !lobby.bank.Busy(); })) << Log(server);
+    lobby.network.RunMessageLoop();
+    EXPECT_TRUE(lobby.Shown("box:提示:对不起,大厅版本过低,请升级:0x10"));
+    EXPECT_TRUE(lobby.Shown("updater:-i SetupQorvix.exe"));
+    EXPECT_EQ(lobby.network.ServiceConnection(), nullptr);
+  }
+  ChildProcess server;
+  const Ports ports = Start(server, {"--shop-fault", "silent"});
+  ASSERT_NE(ports.shop, 0) << server.Stderr();
+  Lobby lobby(ports);
+  ASSERT_TRUE(lobby.LogIn());
+  lobby.bank.Open();
+  // The query is in and will never be answered; the injected clock runs out its wait.
+  ASSERT_TRUE(lobby.Run([&] { return Log(server).find("not answering") != std::string::npos; })) << Log(server);
+  EXPECT_TRUE(lobby.bank.Busy());
+  lobby.ui.now += flow::ServiceFlow::kQuietTimeoutMs;
+  lobby.bank.OnTick();
+  EXPECT_FALSE(lobby.bank.Busy());
+  EXPECT_EQ(lobby.network.ServiceConnection(), nullptr);
+  EXPECT_FALSE(lobby.bank.Deposit().has_value()) << "balances stay unknown";
+  lobby.network.RunMessageLoop();
+  EXPECT_FALSE(lobby.Shown("box:提示:连接被中断!:0x40")) << "the first query is quiet";
+}
+
+}  // namespace
