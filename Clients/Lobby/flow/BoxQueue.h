@@ -54,6 +54,8 @@ class BoxQueue {
   }
 
   size_t Size() const { return boxes_.size(); }
+  // Forgets the boxes not shown yet (their owner is going away).
+  void Clear() { boxes_.clear(); }
 
  private:
   struct Entry {

@@ -12,7 +12,9 @@
 
 namespace net {
 
-// The logged-in account as the shop server takes it: 16 bytes, zero-padded.
+// The account block of the shop server's requests: the login ticket of the logged-in
+// user (the 16 bytes the login reply gave), by which the shop server finds the account
+// and knows that its login is current (docs/protocol.md).
 using AccountBlock = Block<16>;
 
 // ---- Personal bank -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "PacketLog.h"
 #include "PosixNet.h"
 #include "RoomMessages.h"
+#include "ShopRole.h"
 
 namespace devserver {
 
@@ -85,6 +86,7 @@ class GameRole final : public HandlerRole {
         [this](Connection& c, const net::TableInvitationToServer& m) { OnInvitation(c, m); });
     On<net::NetworkSpeedToServer>([this](Connection& c, const net::NetworkSpeedToServer& m) { OnSpeed(c, m); });
     On<net::ChatMessageToServer>([this](Connection& c, const net::ChatMessageToServer& m) { OnChat(c, m); });
+    On<net::RoomBankRequest>([this](Connection& c, const net::RoomBankRequest& m) { OnBank(c, m); });
     if (behaviour_.probeMs) After(behaviour_.probeMs, [this] { ProbeTick(); });
     if (behaviour_.liveMs) After(behaviour_.liveMs, [this] { LiveTick(); });
   }
@@ -236,6 +238,19 @@ class GameRole final : public HandlerRole {
   void OnVersion(Connection& c) {
     net::GameVersionResult reply;
     reply.result = behaviour_.versionResult;
+    c.Send(reply);
+  }
+
+  // The in-game bank route, for a client that presented its ticket.
+  void OnBank(Connection& c, const net::RoomBankRequest& m) {
+    const Client& client = clients_[c.Id()];
+    if (!client.ticketed) {
+      c.Log("an in-game bank request before a ticket: not answered");
+      return;
+    }
+    std::string note;
+    const net::RoomBankReply reply = RoomBank(context_.options, client.account, m, &note);
+    if (!note.empty()) c.Log(note);
     c.Send(reply);
   }
 

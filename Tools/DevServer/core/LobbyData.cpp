@@ -42,6 +42,8 @@ bool SetField(Account* a, const std::string& key, const std::string& value) {
     a->sex = static_cast<uint8_t>(n);
   } else if (key == "money" && Signed(value, -INT64_MAX, INT64_MAX, &n)) {
     a->money = n;
+  } else if (key == "deposit" && Signed(value, 0, INT64_MAX, &n)) {
+    a->deposit = n;
   } else if (key == "flags" && Signed(value, 0, 0xFFFFFFFFll, &n)) {
     a->memberFlags = static_cast<uint32_t>(n);
   } else if (key == "clothing" && Signed(value, 0, 65535, &n)) {

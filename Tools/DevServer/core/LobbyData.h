@@ -18,6 +18,7 @@ struct Account {
   std::string nickname;
   uint8_t sex = 1;
   int64_t money = 0;
+  int64_t deposit = 0;   // the bank deposit a new bank account starts with
   uint32_t memberFlags = 0;
   int16_t lastServer = 0;
   int16_t lastGame = 0;
@@ -25,7 +26,7 @@ struct Account {
 };
 
 // "accounts.txt": UTF-8 lines "account password [key=value ...]", '#' starts a comment.
-// Keys: id, nickname, sex, money, flags, last (SERVER,GAME), clothing, result, message.
+// Keys: id, nickname, sex, money, deposit, flags, last (SERVER,GAME), clothing, result, message.
 // Values have no blanks. False with *error (file and line) for a line it cannot read.
 bool LoadAccounts(const std::string& path, std::map<std::string, Account>* accounts, std::string* error);
 

@@ -2,21 +2,11 @@
 
 #include "GameRole.h"
 #include "LobbyRole.h"
+#include "ShopRole.h"
 
 namespace devserver {
 
 namespace {
-
-// The shop server: one request per short connection (bank, items, tournaments,
-// rankings, registration, account services).
-class ShopRole : public HandlerRole {
- public:
-  explicit ShopRole(const RoleContext& context) : context_(context) {}
-  const char* Name() const override { return "shop"; }
-
- private:
-  [[maybe_unused]] const RoleContext& context_;
-};
 
 // Sends every packet back with the same code and body, so a test client can check both
 // directions of the cipher with the selected seeds.
@@ -32,7 +22,7 @@ std::unique_ptr<Role> MakeRole(const ListenerOption& listener, const RoleContext
   const std::string& name = listener.role;
   if (name == "lobby") return MakeLobbyRole(context);
   if (name == "game") return MakeGameRole(context, listener.gameId);
-  if (name == "shop") return std::make_unique<ShopRole>(context);
+  if (name == "shop") return MakeShopRole(context);
   if (name == "echo") return std::make_unique<EchoRole>();
   return nullptr;
 }

@@ -94,6 +94,10 @@ std::string DataFolder(const ServerOptions& options) {
   return options.dataDir.empty() ? std::string(DEVSERVER_DEMO_DATA) : options.dataDir;
 }
 
+std::string BankFile(const ServerOptions& options) {
+  return options.shop.bankFile.empty() ? DataFolder(options) + "/bank.txt" : options.shop.bankFile;
+}
+
 const char* CloseAfterName(CloseAfter c) {
   switch (c) {
     case CloseAfter::kNever: return "never";
@@ -186,7 +190,14 @@ const char* ServerUsage() {
          "                        a table with a free seat invites it (11115), once\n"
          "  --chat-script FILE    chat lines (11001) to every client that enters a room, each\n"
          "                        after its pause: DELAY_MS KIND SUBKIND FROM TO TEXT\n"
-         "  --chat-repeat         ... starting over after the last line\n";
+         "  --chat-repeat         ... starting over after the last line\n"
+         "shop role and the in-game bank:\n"
+         "  --bank-file FILE      the bank's file (default bank.txt in the data folder)\n"
+         "  --bank-query-result N answer every bank query (13032) with N (1 to 255)\n"
+         "  --bank-result N       answer every deposit, withdrawal, transfer (13018) with N\n"
+         "  --bank-password-result N  answer every password change (13034) with N\n"
+         "  --room-bank-result N  answer every in-game bank request (11123) with N (2 to 255)\n"
+         "  --shop-fault KIND     close | silent: close on a request, or never answer\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -364,6 +375,23 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       }
     } else if (arg == "--chat-repeat") {
       o.game.chatRepeat = true;
+    } else if (arg == "--bank-file") {
+      if (!value(&o.shop.bankFile)) return false;
+    } else if (arg == "--bank-query-result" || arg == "--bank-result" || arg == "--bank-password-result" ||
+               arg == "--room-bank-result") {
+      if (!value(&v)) return false;
+      const uint64_t least = arg == "--room-bank-result" ? 2 : 1;
+      if (!ParseNumber(v, 255, &n) || n < least) return bad(v);
+      int& result = arg == "--bank-query-result" ? o.shop.queryResult
+                    : arg == "--bank-result"     ? o.shop.bankResult
+                    : arg == "--bank-password-result" ? o.shop.passwordResult
+                                                      : o.shop.roomBankResult;
+      result = static_cast<int>(n);
+    } else if (arg == "--shop-fault") {
+      if (!value(&v)) return false;
+      if (v == "close") o.shop.fault = ShopFault::kClose;
+      else if (v == "silent") o.shop.fault = ShopFault::kSilent;
+      else return bad(v);
     } else {
       *error = "unknown option " + arg;
       return false;

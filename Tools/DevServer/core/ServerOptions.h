@@ -94,11 +94,30 @@ struct GameBehaviour {
   bool chatRepeat = false;      // the script starts over after its last line
 };
 
+// What the shop role does with a request instead of answering it.
+enum class ShopFault {
+  kNone,
+  kClose,  // closes the connection when the request arrives
+  kSilent  // never answers
+};
+
+// How the shop role and the in-game bank route answer (see docs/devserver.md). A forced
+// result answers every request of its kind and changes nothing.
+struct ShopBehaviour {
+  int queryResult = -1;     // 13032: 1 to 255; -1: by the bank
+  int bankResult = -1;      // 13018
+  int passwordResult = -1;  // 13034
+  int roomBankResult = -1;  // 11123 of the game servers: 2 to 255
+  ShopFault fault = ShopFault::kNone;
+  std::string bankFile;     // "": bank.txt in the data folder
+};
+
 struct ServerOptions {
   std::vector<ListenerOption> listeners;  // lobby and shop unless switched off, then games and echoes
   LinkBehaviour link;
   LobbyBehaviour lobby;
   GameBehaviour game;
+  ShopBehaviour shop;
   std::string logFile;  // also log here ("" for stdout only)
   std::string dataDir;  // accounts and catalogue files for the roles ("": the demo data)
   int maxSeconds = 0;   // 0: run until a signal
@@ -110,6 +129,9 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
 
 // The data folder the roles read: --data, else the demo data of the source tree.
 std::string DataFolder(const ServerOptions& options);
+
+// The bank file: --bank-file, else bank.txt in the data folder.
+std::string BankFile(const ServerOptions& options);
 
 // The usage text.
 const char* ServerUsage();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "AccountNames.h"
 #include "LobbyData.h"
 
 namespace devserver {
@@ -16,6 +17,13 @@ class TicketBook {
   using Ticket = std::array<uint8_t, 16>;
 
   void Hand(const uint8_t (&ticket)[16], const Account& account) { handedOut_[Key(ticket)] = account; }
+  // Whether a ticket was handed to the account (names compared as accounts are).
+  bool HandedTo(const std::string& name) const {
+    for (const auto& [ticket, account] : handedOut_) {
+      if (net::SameAccount(account.name, name)) return true;
+    }
+    return false;
+  }
   // The account the ticket was handed to, or null.
   const Account* Find(const uint8_t (&ticket)[16]) const {
     const auto it = handedOut_.find(Key(ticket));

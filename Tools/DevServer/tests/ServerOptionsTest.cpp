@@ -110,6 +110,25 @@ TEST(ServerOptions, GameBehaviour) {
   EXPECT_EQ(o.game.inviteAfterSeconds, 3600u);
 }
 
+TEST(ServerOptions, ShopBehaviour) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error)) << error;
+  EXPECT_EQ(o.shop.queryResult, -1);
+  EXPECT_EQ(o.shop.fault, ShopFault::kNone);
+  EXPECT_EQ(BankFile(o), DataFolder(o) + "/bank.txt");
+  ASSERT_TRUE(Parse({"--bank-query-result", "2", "--bank-result", "255", "--bank-password-result", "1",
+                     "--room-bank-result", "2", "--shop-fault", "silent", "--bank-file", "/tmp/b.txt"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.shop.queryResult, 2);
+  EXPECT_EQ(o.shop.bankResult, 255);
+  EXPECT_EQ(o.shop.passwordResult, 1);
+  EXPECT_EQ(o.shop.roomBankResult, 2);
+  EXPECT_EQ(o.shop.fault, ShopFault::kSilent);
+  EXPECT_EQ(BankFile(o), "/tmp/b.txt");
+}
+
 TEST(ServerOptions, Misbehaviours) {
   ServerOptions o;
   std::string error;
@@ -153,6 +172,9 @@ TEST(ServerOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"--user-list", "batches"}, "bad value for --user-list"},
       {{"--crowd", "5001"}, "bad value for --crowd"},
       {{"--game-seconds", "0"}, "bad value for --game-seconds"},
+      {{"--bank-result", "0"}, "bad value for --bank-result"},
+      {{"--room-bank-result", "1"}, "bad value for --room-bank-result"},
+      {{"--shop-fault", "drop"}, "bad value for --shop-fault"},
       {{"--drop-in-room", "0"}, "bad value for --drop-in-room"},
       {{"--invite-after", "3601"}, "bad value for --invite-after"},
       {{"--shop", "-2"}, "bad value for --shop"},

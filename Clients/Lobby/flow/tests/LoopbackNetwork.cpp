@@ -57,7 +57,11 @@ bool LoopbackConnection::Connect(const std::string& host, uint16_t port) {
   }
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
     // Made at once: reported from inside Connect, as ClientSocket does.
-    network_.Events().connect(0);
+    if (service_) {
+      network_.ServiceEvents().connect(this, 0);
+    } else {
+      network_.Events().connect(0);
+    }
     return true;
   }
   if (errno == EINPROGRESS) {
@@ -90,8 +94,14 @@ void LoopbackConnection::Flush() {
 
 void LoopbackConnection::OnEvents(short revents) {
   LoopbackNetwork& network = network_;
-  // A copy: a handler may attach the network elsewhere.
-  const LoopbackNetwork::Target events = network.Events();
+  // A copy: a handler may attach the network elsewhere. A service connection's events
+  // carry the connection.
+  LoopbackNetwork::Target events = network.Events();
+  if (service_) {
+    const LoopbackNetwork::ServiceTarget s = network.ServiceEvents();
+    events = {[s, this](int r) { s.connect(this, r); }, [s, this](int e) { s.close(this, e); },
+              [s, this](uint16_t c, const uint8_t* b, size_t n) { s.packet(this, c, b, n); }};
+  }
   if (connecting_) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
     connecting_ = false;
@@ -99,7 +109,7 @@ void LoopbackConnection::OnEvents(short revents) {
     socklen_t size = sizeof error;
     getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
     events.connect(error);
-    if (error || !network.IsMain(this)) return;
+    if (error || !network.Holds(this)) return;
     Flush();
     return;
   }
@@ -120,12 +130,20 @@ void LoopbackConnection::OnEvents(short revents) {
     // Deciphered one at a time: message 12 changes the seeds of the packets behind it.
     if (cipherOn_) cipher_.Apply(packet.bytes.data(), packet.bytes.size());
     events.packet(packet.Code(), packet.Body(), packet.BodyLength());
-    if (!network.IsMain(this)) return;  // the flow closed (and destroyed) this connection
+    if (!network.Holds(this)) return;  // the flow closed (and destroyed) this connection
   }
 }
 
 std::unique_ptr<flow::Connection> LoopbackNetwork::NewConnection() {
-  return std::make_unique<LoopbackConnection>(*this);
+  return std::make_unique<LoopbackConnection>(*this, false);
+}
+
+std::unique_ptr<flow::Connection> LoopbackNetwork::NewServiceConnection() {
+  return std::make_unique<LoopbackConnection>(*this, true);
+}
+
+void LoopbackNetwork::SetServiceConnection(std::unique_ptr<flow::Connection> connection) {
+  service_.reset(static_cast<LoopbackConnection*>(connection.release()));
 }
 
 void LoopbackNetwork::RegisterMainConnection(std::unique_ptr<flow::Connection> connection) {
@@ -135,10 +153,20 @@ void LoopbackNetwork::RegisterMainConnection(std::unique_ptr<flow::Connection> c
 bool LoopbackNetwork::RunUntil(const std::function<bool()>& done, int guardMs) {
   const int64_t deadline = NowMs() + guardMs;
   RunMessageLoop();
-  while (!done() && main_ && NowMs() < deadline) {
-    pollfd p{main_->Fd(), main_->PollEvents(), 0};
-    if (poll(&p, 1, 100) < 0 && errno != EINTR) break;
-    if (p.revents) main_->OnEvents(p.revents);
+  while (!done() && (main_ || service_) && NowMs() < deadline) {
+    pollfd p[2];
+    LoopbackConnection* owners[2];
+    nfds_t n = 0;
+    for (LoopbackConnection* c : {main_.get(), service_.get()}) {
+      if (!c) continue;
+      p[n] = {c->Fd(), c->PollEvents(), 0};
+      owners[n++] = c;
+    }
+    if (poll(p, n, 100) < 0 && errno != EINTR) break;
+    for (nfds_t i = 0; i < n; ++i) {
+      // An earlier event may have closed (and destroyed) this one.
+      if (p[i].revents && Holds(owners[i])) owners[i]->OnEvents(p[i].revents);
+    }
     RunMessageLoop();
   }
   return done();

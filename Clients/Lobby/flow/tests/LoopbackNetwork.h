@@ -18,6 +18,7 @@
 #include "LoginFlow.h"
 #include "LoginPorts.h"
 #include "RoomFlow.h"
+#include "ServicePorts.h"
 
 namespace flowtest {
 
@@ -25,7 +26,8 @@ class LoopbackNetwork;
 
 class LoopbackConnection final : public flow::Connection {
  public:
-  explicit LoopbackConnection(LoopbackNetwork& network) : network_(network) {}
+  // service: the connection goes into the service slot and reports to the service target.
+  LoopbackConnection(LoopbackNetwork& network, bool service) : network_(network), service_(service) {}
   ~LoopbackConnection() override;
 
   bool Create() override;
@@ -46,6 +48,7 @@ class LoopbackConnection final : public flow::Connection {
   void Flush();
 
   LoopbackNetwork& network_;
+  const bool service_;
   int fd_ = -1;
   int lastError_ = 0;
   bool connecting_ = false;
@@ -55,7 +58,7 @@ class LoopbackConnection final : public flow::Connection {
   net::ReceiveBuffer in_;
 };
 
-class LoopbackNetwork final : public flow::ConnectionPort {
+class LoopbackNetwork final : public flow::ConnectionPort, public flow::ServiceConnectionPort {
  public:
   explicit LoopbackNetwork(uint16_t lobbyPort) : lobbyPort_(lobbyPort) {}
   // Where the main connection's events go.
@@ -72,7 +75,24 @@ class LoopbackNetwork final : public flow::ConnectionPort {
     target_ = {[flow](int r) { flow->OnConnect(r); }, [flow](int e) { flow->OnClose(e); },
                [flow](uint16_t c, const uint8_t* b, size_t n) { flow->OnPacket(c, b, n); }};
   }
+  // Any other owner of the main connection's events (a room with a bank beside it).
+  void SetTarget(Target target) { target_ = std::move(target); }
   const Target& Events() const { return target_; }
+  // Where the service connection's events go, with the connection they come from.
+  struct ServiceTarget {
+    std::function<void(const flow::Connection*, int)> connect;
+    std::function<void(const flow::Connection*, int)> close;
+    std::function<void(const flow::Connection*, uint16_t, const uint8_t*, size_t)> packet;
+  };
+  template <typename F>
+  void AttachService(F* flow) {
+    serviceTarget_ = {[flow](const flow::Connection* c, int r) { flow->OnConnect(c, r); },
+                       [flow](const flow::Connection* c, int e) { flow->OnClose(c, e); },
+                       [flow](const flow::Connection* c, uint16_t code, const uint8_t* b, size_t n) {
+                         flow->OnPacket(c, code, b, n);
+                       }};
+  }
+  const ServiceTarget& ServiceEvents() const { return serviceTarget_; }
   // Connections to port requested go to actual instead (a game server on a free port).
   void MapPort(uint16_t requested, uint16_t actual) { ports_[requested] = actual; }
   uint16_t PortFor(uint16_t requested) const {
@@ -92,9 +112,16 @@ class LoopbackNetwork final : public flow::ConnectionPort {
   flow::Connection* MainConnection() override { return main_.get(); }
   void CloseMainConnection() override { main_.reset(); }
   bool IsMain(const LoopbackConnection* c) const { return main_.get() == c; }
+  // The connection is still in its slot (not closed by its owner).
+  bool Holds(const LoopbackConnection* c) const { return main_.get() == c || service_.get() == c; }
 
-  // Polls the main connection and delivers its events until done() holds, or there is no
-  // connection left to wait for, or guardMs pass. Returns done().
+  std::unique_ptr<flow::Connection> NewServiceConnection() override;
+  void SetServiceConnection(std::unique_ptr<flow::Connection> connection) override;
+  flow::Connection* ServiceConnection() override { return service_.get(); }
+  void CloseServiceConnection() override { service_.reset(); }
+
+  // Polls the main and the service connection and delivers their events until done()
+  // holds, or there is no connection left to wait for, or guardMs pass. Returns done().
   bool RunUntil(const std::function<bool()>& done, int guardMs);
   void RunMessageLoop() {
     if (loop_) loop_();
@@ -106,6 +133,8 @@ class LoopbackNetwork final : public flow::ConnectionPort {
   Target target_;
   std::function<void()> loop_;
   std::unique_ptr<LoopbackConnection> main_;
+  ServiceTarget serviceTarget_;
+  std::unique_ptr<LoopbackConnection> service_;
   std::vector<std::string> hosts_;
 };
 

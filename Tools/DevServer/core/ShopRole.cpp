@@ -1,0 +1,236 @@
+#include "ShopRole.h"
+
+#include <string>
+
+#include "BankStore.h"
+#include "PacketLog.h"
+#include "ServiceMessages.h"
+
+namespace devserver {
+
+namespace {
+
+// The shop server: one request per short connection. The bank's requests carry the login
+// ticket as their account block; the shop knows the tickets its process's lobby role
+// handed out.
+class ShopRole final : public HandlerRole {
+ public:
+  explicit ShopRole(const RoleContext& context) : context_(context), behaviour_(context.options.shop) {
+    On<net::BankQuery>([this](Connection& c, const net::BankQuery& m) {
+      if (Diverted(c)) return;
+      OnQuery(c, m);
+    });
+    On<net::BankTransaction>([this](Connection& c, const net::BankTransaction& m) {
+      if (Diverted(c)) return;
+      OnTransaction(c, m);
+    });
+    On<net::BankPassword>([this](Connection& c, const net::BankPassword& m) {
+      if (Diverted(c)) return;
+      OnPassword(c, m);
+    });
+    On<net::BankStatementRequest>([this](Connection& c, const net::BankStatementRequest& m) {
+      if (Diverted(c)) return;
+      OnStatement(c, m);
+    });
+    On<net::RankingRequest>([this](Connection& c, const net::RankingRequest& m) {
+      if (Diverted(c)) return;
+      c.Send(RankingsFor(m.gameId));
+    });
+  }
+  const char* Name() const override { return "shop"; }
+
+ private:
+  // --shop-fault: the request gets no answer.
+  bool Diverted(Connection& c) {
+    switch (behaviour_.fault) {
+      case ShopFault::kNone: return false;
+      case ShopFault::kClose: c.CloseWhenSent("closing on the request (--shop-fault close)"); return true;
+      case ShopFault::kSilent: c.Log("not answering (--shop-fault silent)"); return true;
+    }
+    return false;
+  }
+
+  // The account of a ticket, or null (logged).
+  const Account* Holder(Connection& c, const net::AccountBlock& ticket) {
+    const Account* account = context_.tickets.Find(ticket.bytes);
+    if (!account) c.Log("a ticket this server did not hand out: result 1 (log in again)");
+    return account;
+  }
+
+  std::unique_ptr<BankStore> Bank(Connection& c) {
+    std::string error;
+    std::unique_ptr<BankStore> bank = OpenBank(context_.options, &error);
+    if (!bank) c.Log("bank: " + error);
+    return bank;
+  }
+  void Save(Connection& c, const BankStore& bank) {
+    std::string error;
+    if (!bank.Save(&error)) c.Log("bank: " + error);
+  }
+
+  void OnQuery(Connection& c, const net::BankQuery& m) {
+    net::BankQueryReply reply;
+    const Account* holder = Holder(c, m.account);
+    std::unique_ptr<BankStore> bank = holder ? Bank(c) : nullptr;
+    BankAccount* a = bank ? bank->Find(holder->name) : nullptr;
+    if (!holder) {
+      reply.result = 1;
+    } else if (behaviour_.queryResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.queryResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--bank-query-result)");
+    } else if (!a) {
+      reply.result = 3;
+      c.Log("the account has no bank");
+    } else {
+      reply.result = a->digest.empty() ? 0 : 4;
+      reply.silver = a->silver;
+      reply.deposit = a->deposit;
+    }
+    c.Send(reply);
+  }
+
+  void OnTransaction(Connection& c, const net::BankTransaction& m) {
+    net::BankTransactionResult reply;
+    const Account* holder = Holder(c, m.account);
+    std::unique_ptr<BankStore> bank = holder ? Bank(c) : nullptr;
+    BankAccount* a = bank ? bank->Find(holder->name) : nullptr;
+    if (!holder) {
+      reply.result = 1;
+    } else if (behaviour_.bankResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.bankResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--bank-result)");
+    } else if (!a) {
+      reply.result = 3;
+    } else {
+      const std::string digest = m.passwordDigest.Str();
+      BankResult r = BankResult::kBadRequest;
+      switch (m.kind) {
+        case net::BankTransaction::kDeposit: r = bank->Deposit(*a, m.amount); break;
+        case net::BankTransaction::kWithdraw: r = bank->Withdraw(*a, m.amount, digest); break;
+        case net::BankTransaction::kTransfer: r = bank->Transfer(*a, m.amount, digest, m.targetAccount.Str()); break;
+        default: break;
+      }
+      reply.result = static_cast<uint8_t>(r);
+      if (r == BankResult::kOk) Save(c, *bank);
+      reply.silver = a->silver;
+      reply.deposit = a->deposit;
+    }
+    c.Send(reply);
+  }
+
+  void OnPassword(Connection& c, const net::BankPassword& m) {
+    net::BankPasswordResult reply;
+    const Account* holder = Holder(c, m.account);
+    std::unique_ptr<BankStore> bank = holder ? Bank(c) : nullptr;
+    BankAccount* a = bank ? bank->Find(holder->name) : nullptr;
+    if (!holder) {
+      reply.result = 1;
+    } else if (behaviour_.passwordResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.passwordResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--bank-password-result)");
+    } else if (!a) {
+      reply.result = 2;
+    } else {
+      const std::string digest = m.passwordDigest.Str();
+      const BankResult r = m.set ? bank->SetPassword(*a, digest) : bank->DeletePassword(*a, digest);
+      // 13034 numbers a wrong password 3.
+      reply.result = r == BankResult::kOk ? 0 : r == BankResult::kWrongPassword ? 3 : 255;
+      if (r == BankResult::kOk) Save(c, *bank);
+    }
+    c.Send(reply);
+  }
+
+  void OnStatement(Connection& c, const net::BankStatementRequest& m) {
+    net::BankStatement reply;
+    reply.account.Set(m.accountName.View());
+    // 13036 names the account instead of carrying the ticket: only an account that has
+    // logged in through this server's lobby role is answered.
+    const std::string name = m.accountName.Str();
+    std::unique_ptr<BankStore> bank = context_.tickets.HandedTo(name) ? Bank(c) : nullptr;
+    const BankAccount* a = bank ? bank->Find(name) : nullptr;
+    if (!a) {
+      reply.result = 1;
+      c.Log("a statement for an account without a login: result 1, no records");
+      c.Send(reply);
+      return;
+    }
+    const std::vector<BankRecord> records = BankStore::Statement(*a);
+    reply.count = static_cast<uint8_t>(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      net::StatementEntry& e = reply.entries[i];
+      e.kind = records[i].kind;
+      e.otherAccount.Set(records[i].other);
+      e.amount = records[i].amount;
+      e.date.Set(records[i].date);
+    }
+    c.Send(reply);
+  }
+
+  const RoleContext& context_;
+  const ShopBehaviour& behaviour_;
+};
+
+}  // namespace
+
+net::RankingList RankingsFor(uint16_t gameId) {
+  net::RankingList list;
+  list.kind = 1;
+  if (gameId == 0) return list;  // no room, no game: an empty list
+  list.count = net::RankingList::kMaxEntries;
+  uint32_t x = gameId * 2654435761u;
+  // Every fifth game's leader has a score above the 32-bit range.
+  int64_t score = (gameId % 5 == 0 ? (int64_t(1) << 32) : 0) + 90000 + gameId * 1000;
+  for (size_t i = 0; i < list.count; ++i) {
+    net::RankingEntry& e = list.entries[i];
+    e.account.Set("g" + std::to_string(gameId) + "p" + std::to_string(i + 1));
+    e.score = score;
+    x = x * 1664525u + 1013904223u;
+    score -= 500 + static_cast<int64_t>(x % 4000);
+  }
+  return list;
+}
+
+net::RoomBankReply RoomBank(const ServerOptions& options, const Account& holder, const net::RoomBankRequest& m,
+                            std::string* note) {
+  net::RoomBankReply reply;
+  reply.operation = m.operation;
+  if (options.shop.roomBankResult >= 0) {
+    reply.result = static_cast<uint8_t>(options.shop.roomBankResult);
+    *note = "answering " + std::to_string(reply.result) + " (--room-bank-result)";
+    return reply;
+  }
+  std::string error;
+  std::unique_ptr<BankStore> bank = OpenBank(options, &error);
+  BankAccount* a = bank ? bank->Find(holder.name) : nullptr;
+  if (!a) {
+    reply.result = 2;
+    *note = bank ? "the account has no bank" : "bank: " + error;
+    return reply;
+  }
+  const std::string digest = m.passwordDigest.Str();
+  BankResult r = BankResult::kOk;
+  switch (m.operation) {
+    case net::RoomBankRequest::kQuery: break;
+    case net::RoomBankRequest::kWithdraw: r = bank->Withdraw(*a, m.amount, digest); break;
+    case net::RoomBankRequest::kDeposit: r = bank->Deposit(*a, m.amount); break;
+    case net::RoomBankRequest::kSetPassword: r = bank->SetPassword(*a, digest); break;
+    case net::RoomBankRequest::kDeletePassword: r = bank->DeletePassword(*a, digest); break;
+    case net::RoomBankRequest::kTransfer: r = bank->Transfer(*a, m.amount, digest, m.targetAccount.Str()); break;
+    default: r = BankResult::kBadRequest; break;
+  }
+  if (r != BankResult::kOk) {
+    reply.result = 2;
+    *note = "in-game bank operation " + std::to_string(m.operation) + " refused (" +
+            std::to_string(static_cast<int>(r)) + ")";
+    return reply;
+  }
+  if (m.operation != net::RoomBankRequest::kQuery && !bank->Save(&error)) *note = "bank: " + error;
+  reply.result = m.operation == net::RoomBankRequest::kQuery && !a->digest.empty() ? 1 : 0;
+  reply.silver = a->silver;
+  reply.deposit = a->deposit;
+  return reply;
+}
+
+std::unique_ptr<Role> MakeShopRole(const RoleContext& context) { return std::make_unique<ShopRole>(context); }
+
+}  // namespace devserver
