@@ -30,27 +30,26 @@ std::string Stamp() {
 
 PrivateChatWindow::PrivateChatWindow(PrivateChatHost& host, EmoticonPictures& pictures, std::string peerAccount,
                                      std::string peerNickname)
-    : host_(host), pictures_(pictures), peerAccount_(std::move(peerAccount)), peerNickname_(std::move(peerNickname)) {}
+    : ChatDialog(pictures),
+      host_(host),
+      peerAccount_(std::move(peerAccount)),
+      peerNickname_(std::move(peerNickname)) {}
 
 PrivateChatWindow::~PrivateChatWindow() {
-  if (dialog_) {
-    SetWindowLongPtrW(dialog_, DWLP_USER, 0);
-    DestroyWindow(dialog_);
-  }
   if (log_) std::fclose(log_);
   if (counted_) --live_;
 }
 
 bool PrivateChatWindow::Create(HWND owner, const std::vector<flow::ChatRun>& header, const std::string& logPath) {
-  dialog_ = CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_PRIVATE_CHAT), owner, Proc,
-                               reinterpret_cast<LPARAM>(this));
-  if (!dialog_) {
+  const bool made = CreateFrom(IDD_PRIVATE_CHAT, owner);
+  if (dialog_) {
+    counted_ = true;
+    ++live_;
+  }
+  if (!made) {
     host_.Log(3, "the private chat window with " + peerAccount_ + " could not be created");
     return false;
   }
-  counted_ = true;
-  ++live_;
-  view_.Attach(GetDlgItem(dialog_, IDC_CHAT_VIEW), &pictures_);
   RouteEditKeys(GetDlgItem(dialog_, IDC_PRIVATE_INPUT), dialog_, IDC_PRIVATE_SEND, true);
   SendMessageW(GetDlgItem(dialog_, IDC_PRIVATE_INPUT), EM_LIMITTEXT, flow::kChatLineBytes, 0);
   // Each further window a little lower right, so that none hides another.
@@ -163,24 +162,16 @@ void PrivateChatWindow::Save() {
 }
 
 void PrivateChatWindow::ShowMenu(POINT at) {
-  Menu menu(LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(IDR_CHAT_MENU)));
-  HMENU popup = menu ? GetSubMenu(menu.Get(), 2) : nullptr;
-  if (!popup) return;
-  switch (TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, dialog_, nullptr)) {
+  switch (TrackChatMenu(2, at)) {
     case ID_CHAT_SAVE: Save(); break;
     case ID_CHAT_CLEAR: ClearConversation(); break;
     default: break;
   }
 }
 
-INT_PTR CALLBACK PrivateChatWindow::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    reinterpret_cast<PrivateChatWindow*>(lParam)->dialog_ = dialog;
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<PrivateChatWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+void PrivateChatWindow::EmoticonChosen(int n) {
+  Send(flow::EmoticonCode(n));
+  SetFocus(GetDlgItem(dialog_, IDC_PRIVATE_INPUT));
 }
 
 INT_PTR PrivateChatWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -193,37 +184,14 @@ INT_PTR PrivateChatWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case IDCANCEL:
           ShowWindow(dialog_, SW_HIDE);  // kept, with its conversation and log
           return TRUE;
-        case IDC_CHAT_EMOTICONS: {
-          RECT button = {};
-          GetWindowRect(GetDlgItem(dialog_, IDC_CHAT_EMOTICONS), &button);
-          OpenEmoticonPicker(dialog_, {button.left, button.top}, pictures_, [this](int n) {
-            Send(flow::EmoticonCode(n));
-            SetFocus(GetDlgItem(dialog_, IDC_PRIVATE_INPUT));
-          });
-          return TRUE;
-        }
         default:
-          return FALSE;
+          return ChatDialog::Handle(message, wParam, lParam);
       }
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (item->CtlID != IDC_CHAT_EMOTICONS) return FALSE;
-      pictures_.DrawButton(item->hDC, item->rcItem, (item->itemState & ODS_SELECTED) != 0);
-      return TRUE;
-    }
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == view_.Hwnd()) {
-        POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (at.x == -1 && at.y == -1) GetCursorPos(&at);
-        ShowMenu(at);
-        return TRUE;
-      }
-      return FALSE;
     case WM_SHOWWINDOW:
       if (wParam) SendMessageW(view_.Hwnd(), WM_VSCROLL, SB_BOTTOM, 0);
       return FALSE;
     default:
-      return FALSE;
+      return ChatDialog::Handle(message, wParam, lParam);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChatView.h"
+#include "RoomChatPane.h"
 
 namespace ui {
 
@@ -31,18 +32,15 @@ class PrivateChatHost {
   ~PrivateChatHost() = default;
 };
 
-class PrivateChatWindow {
+class PrivateChatWindow final : public ChatDialog {
  public:
   PrivateChatWindow(PrivateChatHost& host, EmoticonPictures& pictures, std::string peerAccount,
                     std::string peerNickname);
-  ~PrivateChatWindow();
-  PrivateChatWindow(const PrivateChatWindow&) = delete;
-  PrivateChatWindow& operator=(const PrivateChatWindow&) = delete;
+  ~PrivateChatWindow() override;
 
   // The window, owned by `owner` and placed by the number of live windows; the header
   // (when there is one) first, then the log opened at logPath (empty: no log).
   bool Create(HWND owner, const std::vector<flow::ChatRun>& header, const std::string& logPath);
-  HWND Hwnd() const { return dialog_; }
   // Shows the window; with `activate` (the user asked for it) on top with the focus in
   // the input, else without taking the focus, flashing when it is not the active window.
   void Show(bool activate);
@@ -62,20 +60,17 @@ class PrivateChatWindow {
   static size_t Live() { return live_; }
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ShowMenu(POINT at) override;
+  void EmoticonChosen(int n) override;
   void Append(const std::vector<flow::ChatRun>& runs);
   void Send(const std::string& text);
   void SendInput();
   void Save();
-  void ShowMenu(POINT at);
 
   PrivateChatHost& host_;
-  EmoticonPictures& pictures_;
   std::string peerAccount_;
   std::string peerNickname_;
-  HWND dialog_ = nullptr;
-  ChatView view_;
   FILE* log_ = nullptr;
   bool counted_ = false;
   static size_t live_;

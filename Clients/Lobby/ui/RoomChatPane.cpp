@@ -166,25 +166,80 @@ void OpenEmoticonPicker(HWND owner, POINT at, EmoticonPictures& pictures, std::f
   if (!picker->Open(owner, at)) delete picker;  // no window: nothing will delete it
 }
 
+// ---------------------------------------------------------------- the chat's dialogs
+
+ChatDialog::~ChatDialog() {
+  if (!dialog_) return;
+  SetWindowLongPtrW(dialog_, DWLP_USER, 0);
+  DestroyWindow(dialog_);
+}
+
+bool ChatDialog::CreateFrom(int id, HWND owner) {
+  dialog_ = CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Proc, reinterpret_cast<LPARAM>(this));
+  if (!dialog_) return false;
+  view_.Attach(GetDlgItem(dialog_, IDC_CHAT_VIEW), &pictures_);
+  return view_.Hwnd() != nullptr;
+}
+
+INT_PTR CALLBACK ChatDialog::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    reinterpret_cast<ChatDialog*>(lParam)->dialog_ = dialog;
+    return FALSE;
+  }
+  auto* self = reinterpret_cast<ChatDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (!self) return FALSE;
+  if (message == WM_NCDESTROY) self->dialog_ = nullptr;
+  return self->Handle(message, wParam, lParam);
+}
+
+INT_PTR ChatDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDC_CHAT_EMOTICONS) return FALSE;
+      {
+        RECT button = {};
+        GetWindowRect(GetDlgItem(dialog_, IDC_CHAT_EMOTICONS), &button);
+        OpenEmoticonPicker(dialog_, {button.left, button.top}, pictures_, [this](int n) { EmoticonChosen(n); });
+      }
+      return TRUE;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID != IDC_CHAT_EMOTICONS) return FALSE;
+      pictures_.DrawButton(item->hDC, item->rcItem, (item->itemState & ODS_SELECTED) != 0);
+      return TRUE;
+    }
+    case WM_CONTEXTMENU: {
+      if (reinterpret_cast<HWND>(wParam) != view_.Hwnd()) return FALSE;
+      POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      if (at.x == -1 && at.y == -1) GetCursorPos(&at);  // from the keyboard
+      ShowMenu(at);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+int ChatDialog::TrackChatMenu(int popup, POINT at) {
+  Menu menu(LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(IDR_CHAT_MENU)));
+  HMENU items = menu ? GetSubMenu(menu.Get(), popup) : nullptr;
+  if (!items) return 0;
+  return TrackPopupMenu(items, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, dialog_, nullptr);
+}
+
 // ---------------------------------------------------------------- the pane
 
 RoomChatPane::RoomChatPane(RoomChatHost& host, EmoticonPictures& pictures)
-    : host_(host), pictures_(pictures), sender_(Milliseconds) {}
-
-RoomChatPane::~RoomChatPane() {
-  if (dialog_) DestroyWindow(dialog_);
-}
+    : ChatDialog(pictures), host_(host), sender_(Milliseconds) {}
 
 bool RoomChatPane::Create(HWND parent) {
-  dialog_ = CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ROOM_CHAT), parent, Proc,
-                               reinterpret_cast<LPARAM>(this));
-  if (!dialog_) return false;
+  if (!CreateFrom(IDD_ROOM_CHAT, parent)) return false;
   SetWindowLongPtrW(dialog_, GWLP_ID, IDD_ROOM_CHAT);
-  chat_.Attach(GetDlgItem(dialog_, IDC_CHAT_VIEW), &pictures_);
   notices_.Attach(GetDlgItem(dialog_, IDC_CHAT_NOTICES), nullptr);
   input_ = GetDlgItem(dialog_, IDC_CHAT_INPUT);
   emoticons_ = GetDlgItem(dialog_, IDC_CHAT_EMOTICONS);
-  if (!chat_.Hwnd() || !notices_.Hwnd() || !input_) return false;
+  if (!notices_.Hwnd() || !input_) return false;
   SendMessageW(input_, CB_LIMITTEXT, flow::kChatLineBytes, 0);
   COMBOBOXINFO combo = {};
   combo.cbSize = sizeof combo;
@@ -195,7 +250,7 @@ bool RoomChatPane::Create(HWND parent) {
 }
 
 void RoomChatPane::Reset() {
-  chat_.Clear();
+  view_.Clear();
   notices_.Clear();
 }
 
@@ -231,7 +286,7 @@ void RoomChatPane::Layout() {
   const RECT client = ClientRect(dialog_);
   const int w = Width(client), h = Height(client);
   const int viewHeight = h > 32 ? h - 32 : 0;
-  MoveTo(chat_.Hwnd(), {0, 0, w / 2, viewHeight});
+  MoveTo(view_.Hwnd(), {0, 0, w / 2, viewHeight});
   MoveTo(notices_.Hwnd(), {w / 2, 0, w, viewHeight});
   MoveTo(emoticons_, {0, h - 25, 38, h - 1});
   // A combo box's height includes its drop-down list.
@@ -239,31 +294,13 @@ void RoomChatPane::Layout() {
   MoveTo(GetDlgItem(dialog_, IDOK), {w - 60, h - 25, w, h - 1});
 }
 
-void RoomChatPane::OpenPicker() {
-  RECT button = {};
-  GetWindowRect(emoticons_, &button);
-  OpenEmoticonPicker(dialog_, {button.left, button.top}, pictures_, [this](int n) {
-    if (host_.CanChat()) host_.SendRoomChat(flow::EmoticonCode(n));
-    SetFocus(input_);
-  });
+void RoomChatPane::EmoticonChosen(int n) {
+  if (host_.CanChat()) host_.SendRoomChat(flow::EmoticonCode(n));
+  SetFocus(input_);
 }
 
 void RoomChatPane::ShowMenu(POINT at) {
-  Menu menu(LoadMenuW(ProgramInstance(), MAKEINTRESOURCEW(IDR_CHAT_MENU)));
-  HMENU popup = menu ? GetSubMenu(menu.Get(), 1) : nullptr;
-  if (!popup) return;
-  const int command = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, dialog_, nullptr);
-  if (command == ID_CHAT_CLEAR) chat_.Clear();
-}
-
-INT_PTR CALLBACK RoomChatPane::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-    reinterpret_cast<RoomChatPane*>(lParam)->dialog_ = dialog;
-    return FALSE;
-  }
-  auto* self = reinterpret_cast<RoomChatPane*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  return self ? self->Handle(message, wParam, lParam) : FALSE;
+  if (TrackChatMenu(1, at) == ID_CHAT_CLEAR) view_.Clear();
 }
 
 INT_PTR RoomChatPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,38 +309,24 @@ INT_PTR RoomChatPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Layout();
       return TRUE;
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK: SendInput(); return TRUE;
-        case IDC_CHAT_EMOTICONS: OpenPicker(); return TRUE;
-        default: return FALSE;
-      }
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (item->CtlID != IDC_CHAT_EMOTICONS) return FALSE;
-      pictures_.DrawButton(item->hDC, item->rcItem, (item->itemState & ODS_SELECTED) != 0);
-      return TRUE;
-    }
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == chat_.Hwnd()) {
-        POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (at.x == -1 && at.y == -1) GetCursorPos(&at);  // from the keyboard
-        ShowMenu(at);
+      if (LOWORD(wParam) == IDOK) {
+        SendInput();
         return TRUE;
       }
-      return FALSE;
+      return ChatDialog::Handle(message, wParam, lParam);
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (header->hwndFrom != chat_.Hwnd() || header->code != EN_LINK) return FALSE;
+      if (header->hwndFrom != view_.Hwnd() || header->code != EN_LINK) return FALSE;
       const auto* link = reinterpret_cast<const ENLINK*>(lParam);
       if (link->msg != WM_LBUTTONUP) return FALSE;
-      if (const flow::ChatRun* run = chat_.LinkAt(link->chrg.cpMin)) {
+      if (const flow::ChatRun* run = view_.LinkAt(link->chrg.cpMin)) {
         const flow::ChatRun copy = *run;  // the handler may change the view
         host_.ChatLinkClicked(copy);
       }
       return TRUE;
     }
     default:
-      return FALSE;
+      return ChatDialog::Handle(message, wParam, lParam);
   }
 }
 

@@ -29,17 +29,46 @@ class RoomChatHost {
   ~RoomChatHost() = default;
 };
 
-class RoomChatPane {
+// What the room chat pane and a private conversation share: a dialog of the program's
+// resources with a chat view (control 1181) and the emoticon button (1249). The base
+// draws the button, opens the emoticon popup from it and the context menu of the view.
+class ChatDialog {
  public:
-  RoomChatPane(RoomChatHost& host, EmoticonPictures& pictures);
-  ~RoomChatPane();
-  RoomChatPane(const RoomChatPane&) = delete;
-  RoomChatPane& operator=(const RoomChatPane&) = delete;
-
-  bool Create(HWND parent);
+  ChatDialog(const ChatDialog&) = delete;
+  ChatDialog& operator=(const ChatDialog&) = delete;
   HWND Hwnd() const { return dialog_; }
 
-  ChatView& Chat() { return chat_; }
+ protected:
+  explicit ChatDialog(EmoticonPictures& pictures) : pictures_(pictures) {}
+  // Destroys the dialog; its last messages no longer reach the object.
+  virtual ~ChatDialog();
+  // Creates dialog `id` with `owner` as its parent or owner; false when it could not be.
+  bool CreateFrom(int id, HWND owner);
+  // Every message of the dialog; what a derived dialog does not handle goes here.
+  virtual INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // The popup `popup` of menu 228 at a screen point; its command, or 0.
+  int TrackChatMenu(int popup, POINT at);
+
+  // A right click in the chat view, at a screen point.
+  virtual void ShowMenu(POINT at) = 0;
+  // An emoticon chosen in the popup: its number.
+  virtual void EmoticonChosen(int n) = 0;
+
+  HWND dialog_ = nullptr;
+  EmoticonPictures& pictures_;
+  ChatView view_;  // control 1181
+
+ private:
+  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+class RoomChatPane final : public ChatDialog {
+ public:
+  RoomChatPane(RoomChatHost& host, EmoticonPictures& pictures);
+
+  bool Create(HWND parent);
+
+  ChatView& Chat() { return view_; }
   ChatView& Notices() { return notices_; }
   // Both views emptied (another room); the lines sent stay.
   void Reset();
@@ -50,18 +79,14 @@ class RoomChatPane {
   void SendInput();
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void ShowMenu(POINT at) override;
+  void EmoticonChosen(int n) override;
   void Layout();
-  void OpenPicker();
-  void ShowMenu(POINT at);
 
   RoomChatHost& host_;
-  EmoticonPictures& pictures_;
-  HWND dialog_ = nullptr;
   HWND input_ = nullptr;
   HWND emoticons_ = nullptr;
-  ChatView chat_;
   ChatView notices_;
   flow::ChatSender sender_;
 };
