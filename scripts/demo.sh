@@ -281,6 +281,11 @@ script=$shots/demo.gui
     echo "wait-text 1307 contains=已坐下"
     echo "click 114"
     echo "print seated and ready"
+    # A line in the room's chat (the input 1232, send 1): the server sends it back.
+    echo "set-text 1232 $(word "大家好,我来了 :)")"
+    echo "click 1"
+    echo "wait-text 1181 contains=$(word "大家好,我来了")"
+    echo "print said hello in the room's chat"
   fi
   n=$((seconds / shotEvery))
   for i in $(seq "$n"); do
