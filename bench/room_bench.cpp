@@ -72,6 +72,7 @@ class NullPorts final : public flow::ConnectionPort,
   void SeatRequestAnswered() override {}
   void InvitationReceived(uint32_t) override {}
   void ChatSystemLine(const std::string&) override {}
+  void ChatReceived(const flow::ChatRecord&) override {}
   void SetBankButton(flow::BankButton) override {}
   void SetAutoMatchButton(bool) override {}
   void AutoMatchStopped() override {}
