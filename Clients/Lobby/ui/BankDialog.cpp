@@ -267,14 +267,15 @@ void BankDialog::OnDestroy() {
 }
 
 void BankDialog::OnButton(BankFlow::Button button) {
-  // One operation at a time: a button does nothing while one is in flight.
-  if (flow_.Busy()) {
-    MessageBeep(MB_OK);
-    return;
-  }
+  // The balances' refusal first (it starts nothing); then one operation at a time: a
+  // button does nothing while one is in flight.
   const std::string refusal = flow_.Precondition(button);
   if (!refusal.empty()) {
     ShowMessage(Hwnd(), refusal, kNotice, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (flow_.Busy()) {
+    MessageBeep(MB_OK);
     return;
   }
   const int64_t silver = flow_.Silver().value_or(0), deposit = flow_.Deposit().value_or(0);
