@@ -15,6 +15,12 @@ class RankingsDialog {
   RankingsDialog(ServiceHost& host, services::RankingCache& cache, uint16_t gameId)
       : host_(host), port_(host), flow_({host, port_}, cache, [this](const auto& rows) { Fill(rows); }),
         gameId_(gameId) {}
+  RankingsDialog(const RankingsDialog&) = delete;
+  RankingsDialog& operator=(const RankingsDialog&) = delete;
+  ~RankingsDialog() {
+    if (header_) DeleteObject(header_);
+    if (brush_) DeleteObject(brush_);
+  }
 
   void Run(HWND owner) {
     DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_RANKINGS), owner, DialogProc,
@@ -47,6 +53,12 @@ class RankingsDialog {
       case WM_TIMER:
         if (wParam == kServiceTickTimer) flow_.Service().OnTick();
         return TRUE;
+      case WM_CTLCOLORDLG:
+        // The client area is the background pattern, tiled.
+        return brush_ ? reinterpret_cast<INT_PTR>(brush_) : FALSE;
+      case WM_PAINT:
+        OnPaint();
+        return TRUE;
       case WM_DESTROY:
         KillTimer(port_.Dialog(), kServiceTickTimer);
         flow_.Service().OnDialogDestroyed();
@@ -67,6 +79,13 @@ class RankingsDialog {
 
   void OnInit() {
     SetSmallIcon(port_.Dialog());
+    header_ = static_cast<HBITMAP>(
+        LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDB_RANKINGS_HEADER), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (HBITMAP pattern = static_cast<HBITMAP>(LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDB_RANKINGS_PATTERN),
+                                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+      brush_ = CreatePatternBrush(pattern);
+      DeleteObject(pattern);  // the brush keeps its own copy
+    }
     Fill({});
     host_.Attach(&flow_.Service());
     SetTimer(port_.Dialog(), kServiceTickTimer, 1000, nullptr);
@@ -80,10 +99,30 @@ class RankingsDialog {
     FillReportList(GetDlgItem(port_.Dialog(), IDC_SERVICE_LIST), {{"名次", 60}, {"帐号", 100}, {"积分", 160}}, rows);
   }
 
+  // The header picture, centred at the top of the pattern.
+  void OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(port_.Dialog(), &paint);
+    if (header_) {
+      BITMAP info = {};
+      GetObjectW(header_, sizeof info, &info);
+      RECT client = {};
+      GetClientRect(port_.Dialog(), &client);
+      HDC memory = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(memory, header_);
+      BitBlt(dc, (client.right - info.bmWidth) / 2, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+    EndPaint(port_.Dialog(), &paint);
+  }
+
   ServiceHost& host_;
   ServiceDialogPort port_;
   services::RankingFlow flow_;
   uint16_t gameId_;
+  HBITMAP header_ = nullptr;
+  HBRUSH brush_ = nullptr;
 };
 
 }  // namespace

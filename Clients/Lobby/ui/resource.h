@@ -13,6 +13,9 @@
 #define IDB_START_BUTTON 356
 #define IDB_ROOM_TOOLBAR 361
 #define IDB_USER_CARD 370
+// The rankings dialog's header picture and background pattern.
+#define IDB_RANKINGS_HEADER 267
+#define IDB_RANKINGS_PATTERN 366
 
 // The table view's cursor over a seat.
 #define IDC_HAND_CURSOR 208

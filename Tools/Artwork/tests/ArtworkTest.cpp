@@ -221,6 +221,8 @@ TEST_F(Artwork, LobbyProgramPicturesTable) {
       {"roomtools.bmp", 48, 16, 3, true},
       {"start.bmp", 120, 26, 2, false},
       {"usercard.bmp", 74, 74, 1, false},
+      {"rankhead.bmp", 320, 52, 1, false},
+      {"rankback.bmp", 8, 8, 1, false},
   };
   for (const auto& c : cases) {
     const Picture p = Load(std::string("ui/") + c.name);

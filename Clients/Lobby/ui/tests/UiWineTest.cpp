@@ -196,7 +196,7 @@ TEST(ProgramResources, PicturesAndTheHandCursor) {
   const struct {
     int id, w, h;
   } bitmaps[] = {{IDB_MAIN_TOOLBAR, 384, 48}, {IDB_START_BUTTON, 120, 26}, {IDB_ROOM_TOOLBAR, 48, 16},
-                 {IDB_USER_CARD, 74, 74}};
+                 {IDB_USER_CARD, 74, 74}, {IDB_RANKINGS_HEADER, 320, 52}, {IDB_RANKINGS_PATTERN, 8, 8}};
   for (const auto& b : bitmaps) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -754,7 +754,8 @@ TEST(BankAmountDialog, FieldsFilteringAndChecksByMode) {
     std::string shown, refusal;
     std::vector<DialogScript::Step> steps = {[&] {
                            HWND dialog = FindWindowW(L"#32770", Wide(caption).c_str());
-                           if (!dialog) return false;
+                           // Its controls count as visible once the dialog itself shows.
+                           if (!dialog || !IsWindowVisible(dialog)) return false;
                            amountVisible = Visible(dialog, IDC_AMOUNT_EDIT);
                            passwordVisible = Visible(dialog, IDC_AMOUNT_PASSWORD) &&
                                              IsWindowEnabled(GetDlgItem(dialog, IDC_AMOUNT_PASSWORD));
