@@ -79,7 +79,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
     EXPECT_TRUE(Slurp(e.path()) == Slurp(again / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 6u);
+  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 8u);  // ... and the lobby program's eight
   fs::remove_all(again);
 }
 
