@@ -253,8 +253,12 @@ void MainFrame::OnDeferredStart() {
   if (IAudioSys* audio = app_.Audio(); audio && audio->Init(Hwnd())) {
     for (const char* sound : {"beep.wav", "info.wav", "ask.wav"}) app_.LoadArchiveSound(sound);
   }
+  LoadRichEdit();
+}
+
+void MainFrame::LoadRichEdit() {
   // The rich-edit library for the chat controls; it stays loaded while the window lives.
-  richEdit_.Reset(LoadLibraryW(L"RICHED20.DLL"));
+  if (!richEdit_) richEdit_.Reset(LoadLibraryW(L"RICHED20.DLL"));
 }
 
 void MainFrame::OnCompleteCommandBar() {

@@ -142,6 +142,10 @@ class MainFrame : public Window,
   room::ClothingSetCache& ClothingSets() { return *clothing_; }
   const catalogue::RoomDirectory& Rooms() const { return rooms_; }
   void PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
+  // The chat controls' rich-edit library, loaded once: by the deferred start-up step, or
+  // by the room when it is entered before that step ran (a login submitted before the
+  // login dialog first painted).
+  void LoadRichEdit();
   // The login dialog, modally; on OK the login starts.
   void OpenLoginDialog(bool autoSubmit);
 
