@@ -395,6 +395,17 @@ bool WriteLobbyProgramPictures(const std::string& out) {
   Replay(room, 32);
   ok = ok && WriteFile(dir + "/roomtools.bmp", KeyedBmpOf(room, kKey, kToolbarEdge));
 
+  // Bitmap 267: the rankings' header, 320 x 52: a trophy in the middle of a golden band.
+  Canvas header(320, 52);
+  header.Fill(Path().Rect(0, 0, 320, 52), LinearGradient({0, 0}, {0, 52}, Hex(0xFFF3C4), Hex(0xFFC046)));
+  Tournament(header, 136);
+  ok = ok && WriteFile(dir + "/rankhead.bmp", BmpOf(header, 0xFFFFFF));
+
+  // Bitmap 366: the rankings' background pattern, 8 x 8, tiled: pale diamonds.
+  Canvas pattern(8, 8, Hex(0xFFFDF2));
+  pattern.Fill(Path().Polygon({{4, 0.5f}, {7.5f, 4}, {4, 7.5f}, {0.5f, 4}}), Hex(0xFFF1C9));
+  ok = ok && WriteFile(dir + "/rankback.bmp", BmpOf(pattern, 0xFFFFFF));
+
   // Bitmap 356: the Start button, 60 x 26 raised on the left and pressed on the right.
   Canvas start(120, 26);
   StartButton(start, 0, false);

@@ -55,7 +55,17 @@ MainFrame::MainFrame(LobbyApp& app)
       connections_(*this),
       loginFlow_(flow::LoginPorts{connections_, *this, environment_}),
       tableStyles_(app.ProgramDir(), [&app](const std::string& line) { app.LogLine(line); }),
-      room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)) {}
+      room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)) {
+  ServiceEnvironment services;
+  services.shopEntry = [this]() -> std::optional<std::string> {
+    const catalogue::LobbyConfigEntry* entry = gameCatalogue_.FindLobbyConfig("shopsvr");
+    if (!entry) return std::nullopt;
+    return entry->url;
+  };
+  services.log = [&app](int level, const std::string& text) { app.LogLine(text, level); };
+  services.programDir = app.ProgramDir();
+  services_ = std::make_unique<ServiceHost>(std::move(services));
+}
 
 MainFrame::~MainFrame() {
   // The window goes first, so that its destruction step runs with every member alive.
@@ -243,8 +253,12 @@ void MainFrame::OnDeferredStart() {
   if (IAudioSys* audio = app_.Audio(); audio && audio->Init(Hwnd())) {
     for (const char* sound : {"beep.wav", "info.wav", "ask.wav"}) app_.LoadArchiveSound(sound);
   }
+  LoadRichEdit();
+}
+
+void MainFrame::LoadRichEdit() {
   // The rich-edit library for the chat controls; it stays loaded while the window lives.
-  richEdit_.Reset(LoadLibraryW(L"RICHED20.DLL"));
+  if (!richEdit_) richEdit_.Reset(LoadLibraryW(L"RICHED20.DLL"));
 }
 
 void MainFrame::OnCompleteCommandBar() {
@@ -321,7 +335,7 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
       room_->Flow().StartReplayViewer();
       return;
     case ID_ROOM_RANKINGS:
-      NotAvailableYet("积分排行榜");
+      OpenRankings();
       return;
     case ID_ROOM_AUTOMATCH:
       NotAvailableYet("防作弊自动配对");
@@ -615,7 +629,7 @@ void MainFrame::OnToolCommand(int id) {
       break;
     case ID_TOOL_BANK:
       if (LoggedIn()) {
-        NotAvailableYet("银行");
+        OpenBank();
       } else {
         PostToSelf(kOpenLoginDialog, 0, 0);
       }
@@ -663,6 +677,46 @@ void MainFrame::OnToolCommand(int id) {
     default:
       break;
   }
+}
+
+// ---------------------------------------------------------------- the services
+
+void MainFrame::OpenBank() {
+  if (openBank_) return;
+  BankDialog bank(*services_, *this);
+  openBank_ = &bank;
+  bank.Run(Hwnd());
+  openBank_ = nullptr;
+}
+
+void MainFrame::OpenRankings() {
+  const uint16_t gameId = room_->Flow().InRoom() ? room_->Flow().Current().gameId : 0;
+  ShowRankings(Hwnd(), *services_, rankings_, gameId);
+}
+
+std::string MainFrame::BankAccount() {
+  const std::optional<flow::OwnUser>& me = loginFlow_.MyUser();
+  return me ? me->reply.account.Str() : ownAccount_;
+}
+
+net::Block<16> MainFrame::BankTicket() {
+  const std::optional<flow::OwnUser>& me = loginFlow_.MyUser();
+  return me ? me->ticket : net::Block<16>();
+}
+
+bool MainFrame::BankInGameRoute() {
+  if (!room_->Flow().InRoom()) return false;
+  const catalogue::GameEntry* game = gameCatalogue_.FindGame(room_->Flow().Current().gameId);
+  return game && game->bank;
+}
+
+flow::Connection* MainFrame::BankRoomConnection() {
+  return room_->Flow().Mode() == flow::RoomFlow::kMode ? connections_.MainConnection() : nullptr;
+}
+
+void MainFrame::SetOwnSilver(int64_t silver) {
+  if (flow::OwnUser* me = loginFlow_.EditMyUser()) me->reply.money = silver;
+  RefreshUserCard();
 }
 
 void MainFrame::NotAvailableYet(const char* function) {

@@ -11,7 +11,10 @@
 //   - the login's view port (flow::UiPort) and the main connection's events
 //     (net::ClientSocketSink), which go to the LoginFlow;
 //   - the user card: SetUserCardPainter, RefreshUserCard;
-//   - the room: RoomHost (its machine, ports and view), ShowRoomView, OwnRoomStatus.
+//   - the room: RoomHost (its machine, ports and view), ShowRoomView, OwnRoomStatus;
+//   - the shop-server services: ServiceHost (the service connection and the waiting box the
+//     service dialogs share), the bank (which it hands the room connection's 11123) and the
+//     rankings with their cache.
 #pragma once
 
 // The login's connection port first: it brings winsock2.h before windows.h.
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BankDialog.h"
 #include "ClothingSetCache.h"
 #include "ClothingWin.h"
 #include "CommandBar.h"
@@ -38,6 +42,8 @@
 #include "LoginFlow.h"
 #include "OnlineCounts.h"
 #include "Pane.h"
+#include "Rankings.h"
+#include "RankingsDialog.h"
 #include "RoomHost.h"
 #include "TableStyles.h"
 #include "UserPanel.h"
@@ -79,7 +85,8 @@ FrameCatalogue FrameCatalogueOf(const catalogue::GameCatalogue& catalogue);
 class MainFrame : public Window,
                   public flow::UiPort,
                   public net::ClientSocketSink,
-                  public catalogue::GameListHost {
+                  public catalogue::GameListHost,
+                  private BankSurroundings {
  public:
   explicit MainFrame(LobbyApp& app);
   ~MainFrame() override;
@@ -135,6 +142,10 @@ class MainFrame : public Window,
   room::ClothingSetCache& ClothingSets() { return *clothing_; }
   const catalogue::RoomDirectory& Rooms() const { return rooms_; }
   void PostToSelf(UINT message, WPARAM wParam, LPARAM lParam);
+  // The chat controls' rich-edit library, loaded once: by the deferred start-up step, or
+  // by the room when it is entered before that step ran (a login submitted before the
+  // login dialog first painted).
+  void LoadRichEdit();
   // The login dialog, modally; on OK the login starts.
   void OpenLoginDialog(bool autoSubmit);
 
@@ -179,7 +190,24 @@ class MainFrame : public Window,
   void StartUpdater(const std::string& parameters, bool quitLobby) override;
   void OpenWebAddress(const std::string& address) override;
 
+  // ---- The shop-server services.
+  ServiceHost& Services() { return *services_; }
+  // The personal bank, modally (logged in).
+  void OpenBank();
+  // The rankings of the current room's game, modally.
+  void OpenRankings();
+
  private:
+  // BankSurroundings
+  std::string BankAccount() override;
+  net::Block<16> BankTicket() override;
+  bool BankInGameRoute() override;
+  flow::Connection* BankRoomConnection() override;
+  bool BankTransferFlag() override { return gameCatalogue_.TransferAllowed(); }
+  bool BankTransferRecordFlag() override { return gameCatalogue_.TransferRecordAllowed(); }
+  void SetOwnSilver(int64_t silver) override;
+  void AskBankLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Messages, in the order the window tests them.
@@ -257,6 +285,10 @@ class MainFrame : public Window,
   WebView homeView_;
   HWND roomView_ = nullptr;
   WaitDialog waitBox_;
+  // The shop-server services: the host, the bank while it is open, the rankings fetched.
+  std::unique_ptr<ServiceHost> services_;
+  BankDialog* openBank_ = nullptr;
+  services::RankingCache rankings_;
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.
   Library richEdit_;

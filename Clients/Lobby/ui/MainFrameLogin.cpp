@@ -199,6 +199,11 @@ void MainFrame::OnClose(net::ClientSocket*, int error) {
 void MainFrame::OnReceive(net::ClientSocket*, const uint8_t* data, size_t length) {
   if (length < 2) return;
   const auto code = static_cast<uint16_t>(data[0] | data[1] << 8);
+  // The in-game bank's reply is the open bank's alone (the room does not take it).
+  if (code == net::RoomBankReply::kCode) {
+    if (openBank_) Guarded(app_, "receive", [&] { openBank_->OnRoomReply(data + 2, length - 2); });
+    return;
+  }
   // 101 and 105 are the login flow's in every mode; the room takes its own.
   Guarded(app_, "receive", [&] { loginFlow_.OnPacket(code, data + 2, length - 2); });
   if (room_->Flow().Mode() == flow::RoomFlow::kMode) {

@@ -24,6 +24,9 @@ constexpr UINT kShowQueuedBoxes = (WM_APP + 2);
 // Ask about an invitation that arrived during a socket event (wParam: the inviter's
 // local id in the room).
 constexpr UINT kShowInvitation = (WM_APP + 3);
+// Posted by a service dialog (bank, rankings) to itself: show the boxes its flow queued
+// during a socket event (ServiceFlow::ShowQueuedBoxes).
+constexpr UINT kServiceShowBoxes = (WM_APP + 4);
 
 // Timers of the main frame.
 constexpr UINT_PTR kSecondTimer = 1000;     // every second: the time-out of a login step
@@ -32,6 +35,8 @@ constexpr UINT_PTR kTopStripTimer = 1002;   // once, 5 seconds after start: the 
 // Once, set when the login dialog first paints (timers come after painting): the
 // start-up work the login dialog does not need.
 constexpr UINT_PTR kDeferredStartTimer = 1003;
+// A service dialog's timer: its flow's tick, about every second.
+constexpr UINT_PTR kServiceTickTimer = 2000;
 
 // Names of the registered messages.
 inline constexpr wchar_t kWaitCancelMessageName[] = L"MavoGame_WaitDlgCancelMsg";

@@ -114,6 +114,7 @@ bool RoomHost::CreatePlayerList() {
 bool RoomHost::CreateChat() {
   if (chat_.Hwnd()) return true;
   Pane& pane = frame_.ChatPane();
+  frame_.LoadRichEdit();
   if (!chat_.Create(pane.Host())) return false;
   pane.SetContent(chat_.Hwnd());
   return true;

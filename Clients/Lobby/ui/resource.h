@@ -13,6 +13,9 @@
 #define IDB_START_BUTTON 356
 #define IDB_ROOM_TOOLBAR 361
 #define IDB_USER_CARD 370
+// The rankings dialog's header picture and background pattern.
+#define IDB_RANKINGS_HEADER 267
+#define IDB_RANKINGS_PATTERN 366
 
 // The table view's cursor over a seat.
 #define IDC_HAND_CURSOR 208
@@ -25,6 +28,10 @@
 #define IDD_TABLE_PASSWORD 150
 #define IDD_ROOM_CHAT 345
 #define IDD_PRIVATE_CHAT 347
+#define IDD_BANK 258
+#define IDD_BANK_AMOUNT 325
+#define IDD_BANK_STATEMENT 357
+#define IDD_RANKINGS 362
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -54,6 +61,29 @@
 // The table password dialog's controls.
 #define IDC_TABLE_PASSWORD_PROMPT 1501
 #define IDC_TABLE_PASSWORD 1502
+
+// The personal bank's dialog: the balances (full and in the 万 form) and the buttons.
+#define IDC_BANK_DEPOSIT 1059
+#define IDC_BANK_SILVER 1066
+#define IDC_BANK_SILVER_WAN 1273
+#define IDC_BANK_DEPOSIT_WAN 1274
+#define IDC_BANK_PUT 1060
+#define IDC_BANK_PUT_ALL 1286
+#define IDC_BANK_TAKE 1061
+#define IDC_BANK_TAKE_ALL 1282
+#define IDC_BANK_TRANSFER 1265
+#define IDC_BANK_PASSWORD 1266
+#define IDC_BANK_RECORDS 1272
+// The amount-and-password dialog's controls.
+#define IDC_AMOUNT_LABEL 1228
+#define IDC_AMOUNT_EDIT 1147
+#define IDC_AMOUNT_WAN 1275
+#define IDC_AMOUNT_PASSWORD_LABEL 1138
+#define IDC_AMOUNT_PASSWORD 1146
+#define IDC_AMOUNT_TARGET_LABEL 1269
+#define IDC_AMOUNT_TARGET 1268
+// The list of the statement and of the rankings.
+#define IDC_SERVICE_LIST 1026
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181

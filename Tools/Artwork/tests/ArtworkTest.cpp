@@ -79,7 +79,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
     EXPECT_TRUE(Slurp(e.path()) == Slurp(again / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 6u);
+  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 8u);  // ... and the lobby program's eight
   fs::remove_all(again);
 }
 
@@ -221,6 +221,8 @@ TEST_F(Artwork, LobbyProgramPicturesTable) {
       {"roomtools.bmp", 48, 16, 3, true},
       {"start.bmp", 120, 26, 2, false},
       {"usercard.bmp", 74, 74, 1, false},
+      {"rankhead.bmp", 320, 52, 1, false},
+      {"rankback.bmp", 8, 8, 1, false},
   };
   for (const auto& c : cases) {
     const Picture p = Load(std::string("ui/") + c.name);

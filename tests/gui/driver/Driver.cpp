@@ -141,7 +141,7 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"click-at", 3, 3, {"button", "double"}, &Driver::ClickAt},
       {"click-text", 2, 2, {"button"}, &Driver::ClickText},
       {"list", 0, 0, {"id", "file"}, &Driver::List},
-      {"list-count", 0, 0, {"id", "as"}, &Driver::ListCount},
+      {"list-count", 0, 0, {"id", "as", "rows", "timeout"}, &Driver::ListCount},
       {"list-select", 2, 2, {"button"}, &Driver::ListSelect},
       {"list-sort", 2, 2, {}, &Driver::ListSort},
       {"pixel", 3, 3, {"as"}, &Driver::Pixel},
@@ -709,7 +709,15 @@ void Driver::ListCount(const Command& c) {
   HWND list = ControlOfClass(c, WC_LISTVIEWW, "list view");
   int count = 0;
   std::string error;
-  if (!ListRowCount(list, &count, &error)) Fail(error);
+  if (c.Has("rows")) {
+    // Rows that arrive later (a list filled from a server's reply): wait for them.
+    const long want = Number(c.Option("rows"), "a row count");
+    if (!WaitFor(TimeoutOf(c), [&] { return ListRowCount(list, &count, &error) && count == want; })) {
+      Fail(error.empty() ? "the list has " + std::to_string(count) + " rows, not " + c.Option("rows") : error);
+    }
+  } else if (!ListRowCount(list, &count, &error)) {
+    Fail(error);
+  }
   variables_[c.Option("as", "count")] = std::to_string(count);
   Say("list " + Describe(list) + ": " + std::to_string(count) + " rows");
 }

@@ -1,6 +1,11 @@
 // The lobby's Win32 pieces that work without the program around them: the text boundary,
 // the waiting box, the login dialog, the player menu, the table password dialog, the
-// user list's files, the generated resources and the room tool bar, driven in-process.
+// bank's amount dialog and statement, the rankings from the cache, the user list's files,
+// the generated resources and the room tool bar, driven in-process.
+// The services first: they bring winsock2.h before windows.h.
+#include "BankDialog.h"
+#include "RankingsDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -191,7 +196,7 @@ TEST(ProgramResources, PicturesAndTheHandCursor) {
   const struct {
     int id, w, h;
   } bitmaps[] = {{IDB_MAIN_TOOLBAR, 384, 48}, {IDB_START_BUTTON, 120, 26}, {IDB_ROOM_TOOLBAR, 48, 16},
-                 {IDB_USER_CARD, 74, 74}};
+                 {IDB_USER_CARD, 74, 74}, {IDB_RANKINGS_HEADER, 320, 52}, {IDB_RANKINGS_PATTERN, 8, 8}};
   for (const auto& b : bitmaps) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -672,6 +677,230 @@ TEST_F(UserListFiles, SaveDialogProposesTheProgramFolderAndTheDefaultName) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].rfind("userlist_", 0), 0u) << names[0];
   EXPECT_EQ(names[0].substr(names[0].size() - 4), ".txt") << names[0];
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// ---------------------------------------------------------------- the bank's dialogs
+
+bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+
+// A list view's rows, every column's text tab-separated.
+std::vector<std::string> ListRows(HWND list) {
+  std::vector<std::string> rows;
+  const int columns = static_cast<int>(
+      SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int r = 0; r < count; ++r) {
+    std::string row;
+    for (int c = 0; c < columns; ++c) {
+      wchar_t text[256] = {};
+      LVITEMW item = {};
+      item.iSubItem = c;
+      item.pszText = text;
+      item.cchTextMax = 256;
+      SendMessageW(list, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+      row += (c ? "\t" : "") + Gbk(text);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The amount dialog through its real controls: what each mode shows, the edit's own
+// filtering, and OK's checks in their order, each case typed as a user would.
+TEST(BankAmountDialog, FieldsFilteringAndChecksByMode) {
+  using services::AmountMode;
+  struct Case {
+    AmountMode mode;
+    int64_t limit;
+    bool passwordRequired;
+    const char* amount;    // typed into 1147 (modes 1, 2, 5)
+    const char* password;  // typed into 1146 when shown
+    const char* target;    // typed into 1268 when shown
+    const char* shown;     // 1147 after typing
+    const char* refusal;   // the box OK shows; null: accepted
+    int64_t accepted;
+  };
+  const Case cases[] = {
+      // The edit divides a value above the limit by 10 until it fits.
+      {AmountMode::kDeposit, 30, false, "456", "", "", "4", nullptr, 4},
+      // Letters or a number beyond 32 bits become "0", which OK refuses.
+      {AmountMode::kDeposit, 100, false, "abc", "", "", "0", "银子数量不可以小于或等于0!", 0},
+      {AmountMode::kDeposit, 10000000000, false, "4294967296", "", "", "0", "银子数量不可以小于或等于0!", 0},
+      {AmountMode::kDeposit, 3000000000, false, "2100000000", "", "", "2100000000",
+       "存入的银子数量太多,不能超过20亿两!", 0},
+      {AmountMode::kWithdraw, 1000, true, "500", "", "", "500", "密码不能为空!", 0},
+      {AmountMode::kWithdraw, 1000, true, "500", "pw", "", "500", nullptr, 500},
+      // The edit keeps a transfer within the deposit too (the check's hundredth above it
+      // is for amounts that do not come from the edit).
+      {AmountMode::kTransfer, 1000, false, "1010", "", "guest", "101", nullptr, 101},
+      {AmountMode::kTransfer, 1000, true, "100", "pw", "", "100", "对方帐号不能为空!", 0},
+      {AmountMode::kSetPassword, 0, false, "", "", "", "", "密码不能为空!", 0},
+      {AmountMode::kDeletePassword, 0, false, "", "secret", "", "", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    Owner owner;
+    const std::string caption = services::AmountCaption(c.mode);
+    const bool passwordMode = c.mode == AmountMode::kSetPassword || c.mode == AmountMode::kDeletePassword;
+    const bool passwordShown = passwordMode || c.passwordRequired;
+    bool amountVisible = false, passwordVisible = false, passwordSecret = false, targetVisible = false;
+    HWND focused = nullptr, focusWanted = nullptr;
+    std::string shown, refusal;
+    std::vector<DialogScript::Step> steps = {[&] {
+                           HWND dialog = FindWindowW(L"#32770", Wide(caption).c_str());
+                           // Its controls count as visible once the dialog itself shows.
+                           if (!dialog || !IsWindowVisible(dialog)) return false;
+                           amountVisible = Visible(dialog, IDC_AMOUNT_EDIT);
+                           passwordVisible = Visible(dialog, IDC_AMOUNT_PASSWORD) &&
+                                             IsWindowEnabled(GetDlgItem(dialog, IDC_AMOUNT_PASSWORD));
+                           passwordSecret = (GetWindowLongW(GetDlgItem(dialog, IDC_AMOUNT_PASSWORD), GWL_STYLE) &
+                                             ES_PASSWORD) != 0;
+                           targetVisible = Visible(dialog, IDC_AMOUNT_TARGET);
+                           focused = GetFocus();
+                           focusWanted = GetDlgItem(dialog, passwordMode ? IDC_AMOUNT_PASSWORD
+                                                            : c.mode == AmountMode::kTransfer ? IDC_AMOUNT_TARGET
+                                                                                               : IDC_AMOUNT_EDIT);
+                           if (amountVisible) SetText(GetDlgItem(dialog, IDC_AMOUNT_EDIT), c.amount);
+                           if (passwordVisible) SetText(GetDlgItem(dialog, IDC_AMOUNT_PASSWORD), c.password);
+                           if (targetVisible) SetText(GetDlgItem(dialog, IDC_AMOUNT_TARGET), c.target);
+                           shown = GetText(GetDlgItem(dialog, IDC_AMOUNT_EDIT));
+                           PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                           return true;
+                         }};
+    if (c.refusal) {
+      // The box, then the dialog that stayed is cancelled.
+      steps.push_back([&] {
+        HWND box = FindWindowW(L"#32770", Wide("提示").c_str());
+        if (!box) return false;
+        refusal = MessageText(box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      });
+      steps.push_back([&] {
+        HWND dialog = FindWindowW(L"#32770", Wide(caption).c_str());
+        if (!dialog || FindWindowW(L"#32770", Wide("提示").c_str())) return false;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+      });
+    }
+    DialogScript script(std::move(steps));
+    services::AmountForm form;
+    form.mode = c.mode;
+    form.limit = c.limit;
+    form.passwordRequired = c.passwordRequired;
+    int64_t amount = -1;
+    const bool ok = AskAmount(owner.Hwnd(), form, &amount);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(amountVisible, !passwordMode);
+    EXPECT_EQ(passwordVisible, passwordShown);
+    EXPECT_TRUE(passwordSecret);
+    EXPECT_EQ(targetVisible, c.mode == AmountMode::kTransfer);
+    EXPECT_EQ(focused, focusWanted);
+    if (!passwordMode) {
+      EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(ok, c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(refusal, c.refusal);
+      EXPECT_TRUE(form.password.empty()) << "a refused or cancelled password is not kept";
+    } else {
+      EXPECT_EQ(amount, c.accepted);
+      EXPECT_EQ(form.password, c.password);
+      EXPECT_EQ(form.target, c.target);
+    }
+  }
+}
+
+// The target account holds what an account can: 10 GBK bytes, cut between characters.
+TEST(BankAmountDialog, TargetAccountWithinAnAccountsBytes) {
+  Owner owner;
+  std::string target;
+  DialogScript script({[&] {
+    HWND dialog = FindWindowW(L"#32770", Wide("转帐").c_str());
+    if (!dialog) return false;
+    SetText(GetDlgItem(dialog, IDC_AMOUNT_TARGET), "张三李四王五六");  // 14 bytes
+    target = GetText(GetDlgItem(dialog, IDC_AMOUNT_TARGET));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }});
+  services::AmountForm form;
+  form.mode = services::AmountMode::kTransfer;
+  form.limit = 1000;
+  int64_t amount = 0;
+  EXPECT_FALSE(AskAmount(owner.Hwnd(), form, &amount));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(MaxTargetBytes(), 10u);
+  EXPECT_EQ(target, "张三李四王");
+}
+
+TEST(BankStatement, ColumnsAndRowsInTheOrderReceived) {
+  Owner owner;
+  const std::vector<services::StatementRow> rows = {
+      {"2026-12-14 20:01:12", "转出", "guest", "123456789(1亿2345万)"},
+      {"2026-12-14 20:00:00", "系统存入", "", "9999"},
+  };
+  std::vector<std::string> shown;
+  std::vector<int> widths;
+  DialogScript script({[&] {
+    HWND dialog = FindWindowW(L"#32770", Wide("银行账单").c_str());
+    if (!dialog) return false;
+    HWND list = GetDlgItem(dialog, IDC_SERVICE_LIST);
+    for (int c = 0; c < 4; ++c) widths.push_back(static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0)));
+    shown = ListRows(list);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  ShowBankStatement(owner.Hwnd(), rows);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(widths, (std::vector<int>{128, 50, 80, 150}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2026-12-14 20:01:12\t转出\tguest\t123456789(1亿2345万)",
+                                             "2026-12-14 20:00:00\t系统存入\t\t9999"}));
+}
+
+// A cached game's list shows without a connection; a game not cached, with no "shopsvr"
+// entry, shows an empty list and no box.
+TEST(Rankings, FromTheCacheAndEmptyWithoutAShopServer) {
+  Owner owner;
+  std::vector<std::string> logged;
+  ServiceHost host({[] { return std::optional<std::string>(); },
+                    [&](int, const std::string& text) { logged.push_back(text); }, std::string()});
+  services::RankingCache cache;
+  net::RankingList list;
+  list.count = 2;
+  list.entries[0].account.Set("alice");
+  list.entries[0].score = 0x100000005;  // shown by its low 32 bits
+  list.entries[1].account.Set("张三");
+  list.entries[1].score = -3;
+  cache.Store(7, list);
+  struct Case {
+    uint16_t game;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {{7, {"第1名\talice\t5", "第2名\t张三\t-3"}}, {8, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    std::vector<std::string> shown;
+    bool boxShown = false;
+    DialogScript script({[&] {
+      HWND dialog = FindWindowW(L"#32770", Wide("积分排行榜").c_str());
+      if (!dialog) return false;
+      shown = ListRows(GetDlgItem(dialog, IDC_SERVICE_LIST));
+      boxShown = FindWindowW(L"#32770", Wide("提示").c_str()) != nullptr;
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return true;
+    }});
+    ShowRankings(owner.Hwnd(), host, cache, c.game);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_FALSE(boxShown);
+  }
+  EXPECT_EQ(flow::ServiceConnection(), nullptr) << "no connection was made";
 }
 
 }  // namespace
