@@ -5,7 +5,9 @@
 // archive's emoticon pictures, in a program directory (the current one, a copy of dist/).
 // Prints medians and ratios; asserts nothing.
 //
-//   chat_bench.exe [--dir PROGRAM_DIR] [--lines N]
+//   chat_bench.exe [--dir PROGRAM_DIR] [--lines N] [--without-pictures]
+//
+// --without-pictures leaves the emoticon codes as text, to tell what the pictures cost.
 #include <windows.h>
 #include <psapi.h>
 #include <richedit.h>
@@ -20,6 +22,7 @@
 #include "ChatText.h"
 #include "ChatView.h"
 #include "LobbyApp.h"
+#include "Text.h"
 #include "Window.h"
 
 namespace {
@@ -37,11 +40,12 @@ double Now() {
 
 double MiB(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// The committed memory of the process (Wine reports no private bytes, but this).
 size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
 }
 
 void Pump() {
@@ -78,14 +82,14 @@ struct Timing {
   double totalMs = 0;
 };
 
-// Appends count lines made by make, timing each in batches of 100.
-template <typename Make>
-Timing Append(ui::ChatView& view, int first, int count, Make make) {
+// Appends count lines with add, timing each in batches of 100.
+template <typename Add>
+Timing Append(int first, int count, Add add) {
   std::vector<double> perLine;
   const double start = Now();
   for (int done = 0; done < count; done += 100) {
     const double t0 = Now();
-    for (int i = done; i < done + 100 && i < count; ++i) view.Append(make(first + i));
+    for (int i = done; i < done + 100 && i < count; ++i) add(first + i);
     perLine.push_back((Now() - t0) * 1000.0 / 100.0);
     Pump();
   }
@@ -100,6 +104,7 @@ Timing Append(ui::ChatView& view, int first, int count, Make make) {
 
 int main(int argc, char** argv) {
   int lines = 10000;
+  bool withPictures = true;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
@@ -107,10 +112,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "chat_bench: no directory %s\n", argv[i]);
         return 2;
       }
+    } else if (!std::strcmp(argv[i], "--without-pictures")) {
+      withPictures = false;
     } else if (!std::strcmp(argv[i], "--lines") && i + 1 < argc && std::atoi(argv[i + 1]) >= 100) {
       lines = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: chat_bench [--dir PROGRAM_DIR] [--lines N]\n");
+      std::fprintf(stderr, "usage: chat_bench [--dir PROGRAM_DIR] [--lines N] [--without-pictures]\n");
       return 2;
     }
   }
@@ -135,27 +142,37 @@ int main(int argc, char** argv) {
   };
   const size_t before = PrivateBytes();
 
-  // The baseline: the same bytes as plain text in one run a line, in its own rich edit.
-  ui::ChatView plain;
-  plain.Attach(newEdit(340), nullptr);
-  const Timing base = Append(plain, 0, lines, [&](int i) {
-    flow::ChatRun run;
-    run.text = Joined(RichLine(i, 0));
-    return std::vector<flow::ChatRun>{run};
+  // The baseline: the same text appended at the end of a rich edit of the same kind, as a
+  // program that only logs text would (selection to the end, EM_REPLACESEL), without undo,
+  // repainting once a line as the chat view does.
+  HWND plain = newEdit(340);
+  SendMessageW(plain, EM_SETUNDOLIMIT, 0, 0);
+  SendMessageW(plain, EM_EXLIMITTEXT, 0, 4 * ui::ChatView::kMaxChars);
+  const Timing base = Append(0, lines, [&](int i) {
+    const std::wstring text = ui::Wide(Joined(RichLine(i, 0)));
+    SendMessageW(plain, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(plain, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    SendMessageW(plain, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(plain, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(plain, WM_VSCROLL, SB_BOTTOM, 0);
+    InvalidateRect(plain, nullptr, FALSE);
   });
-  plain.Clear();
+  DestroyWindow(plain);
   Pump();
 
   ui::ChatView chat;
   chat.Attach(newEdit(0), &pictures);
   const size_t start = PrivateBytes();
-  const Timing rich = Append(chat, 0, lines, [&](int i) { return RichLine(i, pictures.Loaded()); });
+  const flow::EmoticonSet shown = withPictures ? pictures.Loaded() : 0;
+  const Timing rich = Append(0, lines, [&](int i) { chat.Append(RichLine(i, shown)); });
   const size_t afterFirst = PrivateBytes();
+  const DWORD gdiFirst = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   const long picturesHeld = chat.Pictures();
-  const Timing more = Append(chat, lines, lines, [&](int i) { return RichLine(i, pictures.Loaded()); });
+  const Timing more = Append(lines, lines, [&](int i) { chat.Append(RichLine(i, shown)); });
   const size_t afterSecond = PrivateBytes();
+  const DWORD gdiSecond = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 
-  std::printf("plain text, one run a line:        median %.1f us a line (%d lines in %.0f ms)\n", base.medianUs,
+  std::printf("plain text appended to a rich edit: median %.1f us a line (%d lines in %.0f ms)\n", base.medianUs,
               lines, base.totalMs);
   std::printf("chat lines (link, 3 pictures, address): median %.1f us a line (%d lines in %.0f ms); ratio %.2f\n",
               rich.medianUs, lines, rich.totalMs, rich.medianUs / base.medianUs);
@@ -163,10 +180,12 @@ int main(int argc, char** argv) {
               more.medianUs / base.medianUs);
   std::printf("view after %d lines: %zu lines, %ld characters, %ld pictures (after %d: %ld pictures)\n", 2 * lines,
               chat.Lines(), chat.Length(), chat.Pictures(), lines, picturesHeld);
-  std::printf("private memory: %.1f MiB at the start, %.1f MiB with the chat view created, %.1f MiB after %d lines, "
+  std::printf("committed memory: %.1f MiB at the start, %.1f MiB with the chat view created, %.1f MiB after %d lines, "
               "%.1f MiB after %d (growth over the second %d: %+.1f MiB)\n",
               MiB(before), MiB(start), MiB(afterFirst), lines, MiB(afterSecond), 2 * lines, lines,
               MiB(afterSecond) - MiB(afterFirst));
+  std::printf("GDI objects: %lu after %d lines, %lu after %d\n", static_cast<unsigned long>(gdiFirst), lines,
+              static_cast<unsigned long>(gdiSecond), 2 * lines);
   DestroyWindow(top);
   app.Release();
   return 0;

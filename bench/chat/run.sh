@@ -38,6 +38,6 @@ trap stop_all EXIT
 stop_all  # what a broken run may have left
 scripts/wine-session start "$session" >/dev/null
 echo "== appending $lines chat lines to the room chat's view (chat_bench.exe)"
-timeout 600 scripts/wine-session exec "$session" "$bench" --dir "Z:$program" --lines "$lines" >"$work/chat.log" 2>&1 ||
+timeout 600 scripts/wine-session exec "$session" "$bench" --dir "Z:$program" --lines "$lines" ${QORVIX_CHAT_BENCH_ARGS:-} >"$work/chat.log" 2>&1 ||
   { echo "run.sh: the chat benchmark failed:" >&2; tail -5 "$work/chat.log" >&2; exit 1; }
 sed 's/^/  /' "$work/chat.log"

@@ -186,17 +186,24 @@ const flow::ChatRun* ChatView::LinkAt(long position) const {
   return nullptr;
 }
 
+long ChatView::Caret() const {
+  CHARRANGE at = {};
+  SendMessageW(edit_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&at));
+  return at.cpMax;
+}
+
 void ChatView::Insert(const flow::ChatRun& run) {
+  // The caret at the end tells the position without counting the whole text.
   CHARRANGE end = {-1, -1};
   SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-  const long start = Length();
+  const long start = Caret();
   if (run.kind == flow::RunKind::kPicture) {
     const std::string& rtf = pictures_ ? pictures_->Rtf(run.picture) : std::string();
     if (!rtf.empty()) {
       StreamSource source{&rtf};
       EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadStream};
       SendMessageW(edit_, EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
-      if (Length() > start) return;
+      if (Caret() > start) return;
     }
     // A picture that cannot be shown stays its code.
     flow::ChatRun text = run;
@@ -213,18 +220,22 @@ void ChatView::Insert(const flow::ChatRun& run) {
   SendMessageW(edit_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
   const std::wstring text = Wide(run.text);
   SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-  const long after = Length();
+  const long after = Caret();
   if (IsLink(run.kind) && after > start) links_.push_back({start, after, run});
   if (run.text.find_first_of("\r\n") != std::string::npos) lineEnds_.push_back(after);
 }
 
 void ChatView::Append(const std::vector<flow::ChatRun>& runs) {
   if (!edit_) return;
+  // One repaint for the whole line, not one for each of its runs.
+  SendMessageW(edit_, WM_SETREDRAW, FALSE, 0);
   for (const flow::ChatRun& run : runs) {
     if (!run.text.empty()) Insert(run);
   }
   Trim();
+  SendMessageW(edit_, WM_SETREDRAW, TRUE, 0);
   SendMessageW(edit_, WM_VSCROLL, SB_BOTTOM, 0);
+  InvalidateRect(edit_, nullptr, FALSE);
 }
 
 void ChatView::DropFront(long end) {
@@ -254,7 +265,9 @@ void ChatView::Trim() {
   size_t first = 0;  // the first line past the kept start
   while (first < lineEnds_.size() && lineEnds_[first] <= keep_) ++first;
   const size_t lines = lineEnds_.size() - first;
-  const long length = Length();
+  CHARRANGE end = {-1, -1};
+  SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  const long length = Caret();
   if (lines <= kMaxLines && length <= kMaxChars) return;
   const size_t lineTarget = kMaxLines * 9 / 10;
   const long charTarget = kMaxChars / 10 * 9;

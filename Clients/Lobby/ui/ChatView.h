@@ -73,6 +73,8 @@ class ChatView {
   long Pictures() const;
 
  private:
+  // The selection's end: after an insertion, where the view's text ends.
+  long Caret() const;
   void Insert(const flow::ChatRun& run);
   void DropFront(long end);
   void Trim();
