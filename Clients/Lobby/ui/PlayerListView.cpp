@@ -48,13 +48,7 @@ void PlayerListView::SetColumns(flow::ColumnSet set) {
   }
   const std::vector<flow::PlayerColumn>& columns = flow::PlayerColumns(set);
   for (size_t i = 0; i < columns.size(); ++i) {
-    std::wstring title = Wide(columns[i].title);
-    LVCOLUMNW column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = title.data();
-    column.cx = columns[i].width;
-    column.iSubItem = static_cast<int>(i);
-    SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    InsertListColumn(list_, static_cast<int>(i), columns[i].title, columns[i].width);
   }
   InvalidateRect(list_, nullptr, TRUE);
 }

@@ -145,13 +145,7 @@ void FillReportList(HWND list, const std::vector<ListColumn>& columns,
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   if (SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0) == 0) {
     for (size_t i = 0; i < columns.size(); ++i) {
-      std::wstring title = Wide(columns[i].title);
-      LVCOLUMNW column = {};
-      column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-      column.pszText = title.data();
-      column.cx = columns[i].width;
-      column.iSubItem = static_cast<int>(i);
-      SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+      InsertListColumn(list, static_cast<int>(i), columns[i].title, columns[i].width);
     }
   }
   for (size_t r = 0; r < rows.size(); ++r) {

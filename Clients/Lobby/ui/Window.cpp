@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <commctrl.h>
+
 #include "Guards.h"
 #include "Text.h"
 
@@ -118,6 +120,16 @@ HFONT InterfaceBoldFont() {
     return CreateFontIndirectW(&description);
   }());
   return font.Get();
+}
+
+void InsertListColumn(HWND list, int index, const std::string& title, int width) {
+  std::wstring text = Wide(title);
+  LVCOLUMNW column = {};
+  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+  column.pszText = text.data();
+  column.cx = width;
+  column.iSubItem = index;
+  SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
 void MoveTo(HWND window, const RECT& bounds, bool repaint) {

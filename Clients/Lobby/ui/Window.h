@@ -64,6 +64,9 @@ struct ControlArgs {
 };
 HWND CreateControl(HWND parent, const ControlArgs& args);
 
+// Adds column `index` of a report list view: its title (GBK) and width in pixels.
+void InsertListColumn(HWND list, int index, const std::string& title, int width);
+
 // The font of the lobby's controls: the system's message font, made once.
 HFONT InterfaceFont();
 // The same, bold, for pane titles.
