@@ -235,7 +235,9 @@ void ChatView::Append(const std::vector<flow::ChatRun>& runs) {
   Trim();
   SendMessageW(edit_, WM_SETREDRAW, TRUE, 0);
   SendMessageW(edit_, WM_VSCROLL, SB_BOTTOM, 0);
-  InvalidateRect(edit_, nullptr, FALSE);
+  // Everything again, the frame and its scroll bar too: while the drawing was off, the
+  // scroll moved nothing on the screen.
+  RedrawWindow(edit_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void ChatView::DropFront(long end) {
