@@ -10,7 +10,9 @@
 
 namespace ui {
 
-ServiceHost::ServiceHost(ServiceEnvironment environment) : environment_(std::move(environment)) {}
+ServiceHost::ServiceHost(ServiceEnvironment environment)
+    : environment_(std::move(environment)),
+      slot_({flow::SetServiceConnection, [] { return flow::ServiceConnection(); }, flow::CloseServiceConnection}) {}
 
 ServiceHost::~ServiceHost() {
   wait_.Destroy();
@@ -24,47 +26,20 @@ std::unique_ptr<flow::Connection> ServiceHost::NewServiceConnection() {
   return std::make_unique<flow::SocketConnection>(sink);
 }
 
+// Only connections of this host come here (the flow asks NewServiceConnection for them).
 void ServiceHost::SetServiceConnection(std::unique_ptr<flow::Connection> connection) {
-  // Only connections of this host come here (the flow asks NewServiceConnection for them).
-  std::unique_ptr<flow::SocketConnection> socket(static_cast<flow::SocketConnection*>(connection.release()));
-  if (!socket || !socket->Socket()) return;
-  Reconcile();
-  if (held_) {
-    // The slot closes the socket it still holds when another one comes.
-    held_->Detach();
-    held_.reset();
-  }
-  flow::SetServiceConnection(socket->Socket());
-  socket->HandOver();
-  held_ = std::move(socket);
+  slot_.Take(std::move(connection));
 }
 
-flow::Connection* ServiceHost::ServiceConnection() {
-  Reconcile();
-  return held_.get();
-}
+flow::Connection* ServiceHost::ServiceConnection() { return slot_.Get(); }
 
-void ServiceHost::CloseServiceConnection() {
-  if (held_) {
-    held_->Detach();
-    held_.reset();
-  }
-  flow::CloseServiceConnection();
-}
-
-void ServiceHost::Reconcile() {
-  if (held_ && flow::ServiceConnection() != held_->Socket()) {
-    // Someone else ended it (the main window at shutdown).
-    held_->Detach();
-    held_.reset();
-  }
-}
+void ServiceHost::CloseServiceConnection() { slot_.Close(); }
 
 // ---------------------------------------------------------------- the socket's events
 
 const flow::Connection* ServiceHost::From(net::ClientSocket* socket) {
-  Reconcile();
-  return held_ && held_->Socket() == socket ? held_.get() : nullptr;
+  const flow::SocketConnection* held = slot_.Get();
+  return held && held->Socket() == socket ? held : nullptr;
 }
 
 // Nothing a handler throws may cross the socket's window procedure.

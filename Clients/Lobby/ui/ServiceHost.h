@@ -65,13 +65,11 @@ class ServiceHost final : public flow::ServiceConnectionPort, private net::Clien
   void OnReceive(net::ClientSocket* socket, const uint8_t* data, size_t length) override;
   // The wrapper of socket when the slot holds it; else null (a late event).
   const flow::Connection* From(net::ClientSocket* socket);
-  // Drops the wrapper when the slot no longer holds its socket.
-  void Reconcile();
   template <typename F>
   void Guarded(const char* what, F&& handler);
 
   ServiceEnvironment environment_;
-  std::unique_ptr<flow::SocketConnection> held_;
+  flow::SlotConnection slot_;
   flow::ServiceFlow* attached_ = nullptr;
   WaitDialog wait_;
 };

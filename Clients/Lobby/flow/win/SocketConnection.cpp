@@ -41,64 +41,75 @@ int SocketConnection::LastError() const {
   return socket_->ProxyErrorCode() != net::kProxyNone ? 1 : socket_->LastError();
 }
 
-// ---------------------------------------------------------------- the port
+// ---------------------------------------------------------------- a slot's socket
 
-SocketConnectionPort::SocketConnectionPort(net::ClientSocketSink& sink, MainConnectionRegistry* registry)
-    : sink_(sink), registry_(registry) {}
-
-SocketConnectionPort::~SocketConnectionPort() {
-  // The slot keeps (and later ends) a registered socket; the wrapper must not.
+SlotConnection::~SlotConnection() {
+  // The slot keeps (and later ends) its socket; the wrapper must not.
   if (held_) held_->HandOver();
 }
 
-std::unique_ptr<Connection> SocketConnectionPort::NewConnection() { return std::make_unique<SocketConnection>(&sink_); }
-
-void SocketConnectionPort::RegisterMainConnection(std::unique_ptr<Connection> connection) {
-  // Only connections of this port come here (the login asks NewConnection for them).
+void SlotConnection::Take(std::unique_ptr<Connection> connection) {
+  // Only SocketConnections come here (their ports make them).
   std::unique_ptr<SocketConnection> socket(static_cast<SocketConnection*>(connection.release()));
   if (!socket || !socket->Socket()) return;
   Reconcile();
   if (held_) {
-    // The registry closes the socket it still holds when another one comes.
+    // The slot closes the socket it still holds when another one comes.
     held_->Detach();
     held_.reset();
   }
-  if (registry_) {
-    registry_->Register(socket->Socket());
-  } else {
-    flow::RegisterMainConnection(socket->Socket());
-  }
+  slot_.take(socket->Socket());
   socket->HandOver();
   held_ = std::move(socket);
 }
 
-Connection* SocketConnectionPort::MainConnection() {
+SocketConnection* SlotConnection::Get() {
   Reconcile();
   return held_.get();
 }
 
-void SocketConnectionPort::CloseMainConnection() {
+void SlotConnection::Close() {
   if (held_) {
     held_->Detach();
     held_.reset();
   }
-  if (registry_) {
-    registry_->Close();
-  } else {
-    flow::CloseMainConnection();
-  }
+  slot_.close();
 }
 
-net::ClientSocket* SocketConnectionPort::SlotSocket() const {
-  return registry_ ? registry_->Connection() : flow::MainConnection();
-}
-
-void SocketConnectionPort::Reconcile() {
-  if (held_ && SlotSocket() != held_->Socket()) {
+void SlotConnection::Reconcile() {
+  if (held_ && slot_.held() != held_->Socket()) {
     // Someone else ended it (shutdown, or a connection that took the slot over).
     held_->Detach();
     held_.reset();
   }
 }
+
+// ---------------------------------------------------------------- the port
+
+namespace {
+
+SlotConnection::Slot MainSlot(MainConnectionRegistry* registry) {
+  if (registry) {
+    return {[registry](net::ClientSocket* socket) { registry->Register(socket); },
+            [registry] { return registry->Connection(); }, [registry] { registry->Close(); }};
+  }
+  return {RegisterMainConnection, [] { return flow::MainConnection(); }, CloseMainConnection};
+}
+
+}  // namespace
+
+SocketConnectionPort::SocketConnectionPort(net::ClientSocketSink& sink, MainConnectionRegistry* registry)
+    : sink_(sink), slot_(MainSlot(registry)) {}
+
+std::unique_ptr<Connection> SocketConnectionPort::NewConnection() { return std::make_unique<SocketConnection>(&sink_); }
+
+// Only connections of this port come here (the login asks NewConnection for them).
+void SocketConnectionPort::RegisterMainConnection(std::unique_ptr<Connection> connection) {
+  slot_.Take(std::move(connection));
+}
+
+Connection* SocketConnectionPort::MainConnection() { return slot_.Get(); }
+
+void SocketConnectionPort::CloseMainConnection() { slot_.Close(); }
 
 }  // namespace flow

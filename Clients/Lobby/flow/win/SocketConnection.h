@@ -10,6 +10,7 @@
 
 #include "MainConnection.h"  // first: it brings winsock2.h before windows.h
 
+#include <functional>
 #include <memory>
 
 #include "LoginPorts.h"
@@ -49,14 +50,41 @@ class SocketConnection final : public Connection {
   bool owns_ = true;
 };
 
+// The wrapper of the socket a process-wide slot holds (the main connection's, the
+// service connection's): the slot owns and ends the socket, and the wrapper is dropped
+// when the slot no longer holds its socket. Leaves the slot as it is when it goes.
+class SlotConnection {
+ public:
+  struct Slot {
+    std::function<void(net::ClientSocket*)> take;  // the slot takes the socket
+    std::function<net::ClientSocket*()> held;      // the socket the slot holds
+    std::function<void()> close;                   // the slot ends its socket
+  };
+  explicit SlotConnection(Slot slot) : slot_(std::move(slot)) {}
+  ~SlotConnection();
+  SlotConnection(const SlotConnection&) = delete;
+  SlotConnection& operator=(const SlotConnection&) = delete;
+
+  // Takes a SocketConnection into the slot, which first ends the socket it still held.
+  void Take(std::unique_ptr<Connection> connection);
+  // The wrapper of the slot's socket, or null.
+  SocketConnection* Get();
+  void Close();
+
+ private:
+  // Drops the wrapper when the slot no longer holds its socket.
+  void Reconcile();
+
+  Slot slot_;
+  std::unique_ptr<SocketConnection> held_;
+};
+
 class SocketConnectionPort final : public ConnectionPort {
  public:
   // Sockets made by the port deliver their events to sink. The slot is registry, or the
   // process's own slot (RegisterMainConnection and its siblings) when it is null. Both
   // must outlive the port.
   explicit SocketConnectionPort(net::ClientSocketSink& sink, MainConnectionRegistry* registry = nullptr);
-  // Leaves the slot as it is: the program closes it at shutdown.
-  ~SocketConnectionPort();
   SocketConnectionPort(const SocketConnectionPort&) = delete;
   SocketConnectionPort& operator=(const SocketConnectionPort&) = delete;
 
@@ -68,13 +96,8 @@ class SocketConnectionPort final : public ConnectionPort {
   void CloseMainConnection() override;
 
  private:
-  net::ClientSocket* SlotSocket() const;
-  // Drops the wrapper when the slot no longer holds its socket.
-  void Reconcile();
-
   net::ClientSocketSink& sink_;
-  MainConnectionRegistry* registry_;
-  std::unique_ptr<SocketConnection> held_;
+  SlotConnection slot_;
 };
 
 }  // namespace flow
