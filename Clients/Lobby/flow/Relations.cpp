@@ -66,6 +66,22 @@ int RelationFile::Read(const std::string& own, const std::string& account) const
   return stored == kRelationFriend || stored == kRelationUnwelcome ? stored : kRelationNone;
 }
 
+std::unordered_map<std::string, int> RelationFile::ReadAll(const std::string& own) const {
+  std::unordered_map<std::string, int> relations;
+  if (AccountNameProblem(own) != NameProblem::kNone) return relations;
+  for (const auto& [account, value] : open_(Path())->ReadSection(own)) {
+    if (AccountNameProblem(account) != NameProblem::kNone || net::SameAccount(account, own)) continue;
+    const int32_t stored = settings::ParseInt(value);
+    // The first entry of an account counts, as a read of that key finds it.
+    if (stored == kRelationFriend || stored == kRelationUnwelcome) {
+      relations.emplace(net::AccountKey(account), stored);
+    } else {
+      relations.emplace(net::AccountKey(account), kRelationNone);
+    }
+  }
+  return relations;
+}
+
 std::string RelationFile::Write(const std::string& own, const std::string& account, int relation) {
   if (relation < kRelationNone || relation > kRelationUnwelcome) return "relation out of range";
   for (const std::string* name : {&own, &account}) {

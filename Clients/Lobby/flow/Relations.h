@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <string_view>
+#include <unordered_map>
 
 #include "LobbySettings.h"
 #include "RoomState.h"
@@ -48,6 +49,10 @@ class RelationFile {
   // kRelationSelf for the own account (ASCII case ignored), kRelationNone for an empty
   // own account or an account that cannot be a key, else the stored 1 or 2 (anything else 0).
   int Read(const std::string& own, const std::string& account) const;
+
+  // Every stored friend and unwelcome player of own's section, by net::AccountKey, in one
+  // read of the file (keys that cannot be accounts are left out).
+  std::unordered_map<std::string, int> ReadAll(const std::string& own) const;
 
   // Stores relation (0-2) for account in own's section. Returns "" when written, else the
   // reason nothing was written.

@@ -133,6 +133,24 @@ class IniFile : public ProfileStore {
     return CutToCapacity(d, capacity);
   }
 
+  std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const override {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> lines;
+    if (!LoadLines(path_, &lines)) return entries;
+    bool inside = false;
+    for (const std::string& line : lines) {
+      std::string name, value;
+      const LineKind kind = Classify(line, &name, &value);
+      if (kind == LineKind::kSection) {
+        if (inside) break;  // only the first section of that name counts
+        inside = SameName(name, section);
+      } else if (inside && kind == LineKind::kEntry && !name.empty()) {
+        entries.emplace_back(name, CutToCapacity(StripQuotes(value), 260));
+      }
+    }
+    return entries;
+  }
+
   bool Write(const std::string& section, const std::string& key, const std::string& value) override {
     if (!IsWritableEntry(section, key, value)) return false;
     std::vector<std::string> lines;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace settings {
 
@@ -23,6 +25,11 @@ class ProfileStore {
   // same way, when the file, the section or the key is absent.
   virtual std::string Read(const std::string& section, const std::string& key, const std::string& defaultValue,
                            size_t capacity = 260) const = 0;
+
+  // Every entry of section in file order, as (key, value): the value as Read gives it
+  // (capacity 260); empty when the file or the section is absent. One read for a whole
+  // section, where a caller would otherwise read key after key.
+  virtual std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const = 0;
 
   // Sets key=value in section, creating the file, the section or the key as needed; other
   // lines stay as they are. False when the file cannot be written, or when a name or the

@@ -303,7 +303,7 @@ PrivateChatWindow* RoomHost::OpenPrivateChat(const std::string& peerAccount) {
 
 void RoomHost::ResetChat() {
   privates_.CloseAll();
-  unsaved_.clear();
+  relations_.reset();
   if (chat_.Hwnd()) chat_.Reset();
 }
 
@@ -403,9 +403,12 @@ void RoomHost::WriteLastRoom(const std::string& inter, uint16_t serverId, uint16
 }
 
 int RoomHost::Relation(const std::string& account) {
-  const auto it = unsaved_.find(net::AccountKey(account));
-  if (it != unsaved_.end()) return it->second;
-  return Relations().Read(OwnAccount(), account);
+  const std::string own = OwnAccount();
+  if (own.empty()) return flow::kRelationNone;
+  if (net::SameAccount(account, own)) return flow::kRelationSelf;
+  if (!relations_) relations_ = Relations().ReadAll(own);
+  const auto it = relations_->find(net::AccountKey(account));
+  return it == relations_->end() ? flow::kRelationNone : it->second;
 }
 
 std::optional<std::string> RoomHost::PreloadClothing(uint16_t number) { return frame_.ClothingSets().Preload(number); }
@@ -577,12 +580,9 @@ void RoomHost::ToggleRelation(uint32_t localId, int relation) {
   const int now = player->relation == relation ? flow::kRelationNone : relation;
   const std::string account = player->info.account.Str();
   const std::string why = Relations().Write(OwnAccount(), account, now);
-  if (why.empty()) {
-    unsaved_.erase(net::AccountKey(account));
-  } else {
-    Log(1, "relation with " + account + " not saved (" + why + "): kept for this room");
-    unsaved_[net::AccountKey(account)] = now;
-  }
+  if (!why.empty()) Log(1, "relation with " + account + " not saved (" + why + "): kept for this room");
+  if (!relations_) relations_ = Relations().ReadAll(OwnAccount());
+  (*relations_)[net::AccountKey(account)] = now;
   const uint16_t table = player->info.tableNumber;
   flow_.SetRelation(localId, now);
   players_.UserChanged(localId);  // his colour, and friends sort first

@@ -173,9 +173,10 @@ class RoomHost final : public flow::RoomUiPort,
   PlayerListView players_;
   RoomChatPane chat_;
   HANDLE lastProgram_ = nullptr;  // the game client started last, until it has ended
-  // Relations that relation.dat could not take, by net::AccountKey: they hold for this
-  // room visit only.
-  std::unordered_map<std::string, int> unsaved_;
+  // The user's relations for this room visit, by net::AccountKey: relation.dat read once
+  // when the first player arrives (not once per player), then the menu's changes, kept
+  // here also when the file could not take them.
+  std::optional<std::unordered_map<std::string, int>> relations_;
   flow::CallBeeper beeper_;
   PrivateChats privates_;
   bool invitationOpen_ = false;  // an invitation's question is on the screen

@@ -2,12 +2,15 @@
 // log's name and date.
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "../../settings/tests/TempDir.h"
+#include "AccountNames.h"
 #include "Relations.h"
 
 namespace {
@@ -89,6 +92,19 @@ struct Files {
   std::string Content() const { return settings::ReadBytes(dir.File("LobbyClient/relation.dat")); }
 };
 
+// ReadAll gives what Read gives, for every account of the rows.
+template <typename Rows>
+void ExpectReadAllAgrees(const flow::RelationFile& relations, const Rows& rows) {
+  for (const auto& r : rows) {
+    const std::unordered_map<std::string, int> all = relations.ReadAll(r.own);
+    const auto it = all.find(net::AccountKey(r.account));
+    const int read = net::SameAccount(r.own, r.account) ? flow::kRelationSelf
+                     : it == all.end()                   ? flow::kRelationNone
+                                                         : it->second;
+    EXPECT_EQ(read, relations.Read(r.own, r.account)) << r.own << " / " << r.account;
+  }
+}
+
 TEST(Relations, ReadsWhatItWrote) {
   Files files;
   flow::RelationFile relations = files.Relations();
@@ -115,6 +131,7 @@ TEST(Relations, ReadsWhatItWrote) {
   for (const auto& r : rows) {
     EXPECT_EQ(relations.Read(r.own, r.account), r.relation) << r.own << " / " << r.account;
   }
+  ExpectReadAllAgrees(relations, rows);
 }
 
 TEST(Relations, OddValuesAndHostileNamesInTheFile) {
@@ -139,6 +156,7 @@ TEST(Relations, OddValuesAndHostileNamesInTheFile) {
   for (const auto& r : rows) {
     EXPECT_EQ(relations.Read(r.own, r.account), r.relation) << r.own << " / " << r.account;
   }
+  ExpectReadAllAgrees(relations, rows);
 }
 
 TEST(Relations, HostileAccountsWriteNothing) {

@@ -58,6 +58,17 @@ TEST(IniFile, ReadsByTheProfileRules) {
   EXPECT_EQ(OpenIniFile(dir.File("missing.ini"))->Read("Settings", "Invite", "2"), "2");
 }
 
+TEST(IniFile, ReadsAWholeSectionInOneGo) {
+  TempDir dir;
+  const std::string path = dir.File("section.ini");
+  WriteBytes(path, "[Me]\r\nBob = 1 \r\nq=\"2\"\r\n; note=x\r\nnoequals\r\nBob=2\r\n[Other]\r\nAnn=1\r\n[me]\r\nlate=1\r\n");
+  const auto store = OpenIniFile(path);
+  const std::vector<std::pair<std::string, std::string>> want = {{"Bob", "1"}, {"q", "2"}, {"noequals", ""}, {"Bob", "2"}};
+  EXPECT_EQ(store->ReadSection("ME"), want);  // the first section of the name, ASCII case aside
+  EXPECT_TRUE(store->ReadSection("Nobody").empty());
+  EXPECT_TRUE(OpenIniFile(dir.File("absent.ini"))->ReadSection("Me").empty());
+}
+
 TEST(IniFile, WritesInPlaceAndKeepsTheRest) {
   TempDir dir;
   const std::string path = dir.File("w.ini");

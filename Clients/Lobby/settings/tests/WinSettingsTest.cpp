@@ -41,6 +41,10 @@ TEST(ProfileFile, RoundTripsGbkAndAgreesWithThePortableStore) {
   EXPECT_EQ(system->Read("LobbyConfig", "LastLobbyServer", ""), "10.0.0.8");
   EXPECT_EQ(system->Read("Settings", "Invite", ""), "0");
   EXPECT_EQ(system->Read("Settings", "FirstSitPwd", ""), kChinese);
+  // A whole section, in one read, the same from both.
+  const std::vector<std::pair<std::string, std::string>> settings = {{"FirstSitPwd", kChinese}, {"Invite", "0"}};
+  EXPECT_EQ(system->ReadSection("settings"), settings);
+  EXPECT_EQ(portable->ReadSection("settings"), settings);
 }
 
 TEST(ProfileFile, LobbySettingsMakeTheirFolder) {

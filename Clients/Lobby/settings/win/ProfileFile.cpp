@@ -8,6 +8,12 @@ namespace settings {
 
 namespace {
 
+std::string Trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 class ProfileFile : public ProfileStore {
  public:
   explicit ProfileFile(std::string path) : path_(std::move(path)) {}
@@ -22,6 +28,26 @@ class ProfileFile : public ProfileStore {
     // text is what comes before the terminator, and the shared rule drops a lone half.
     buffer[capacity - 1] = '\0';
     return CutToCapacity(buffer.data(), capacity);
+  }
+
+  std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const override {
+    std::vector<std::pair<std::string, std::string>> entries;
+    // "key=value" strings, each ended by a zero, the list by another; the largest section
+    // the function gives.
+    std::vector<char> buffer(32767, '\0');
+    const DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   path_.c_str());
+    for (size_t at = 0; at < length && at < buffer.size() && buffer[at];) {
+      const std::string line(buffer.data() + at);
+      at += line.size() + 1;
+      // A line without "=" is a key without a value, as a read of that key finds it.
+      const size_t eq = line.find('=');
+      std::string key = Trimmed(line.substr(0, eq));
+      std::string value = eq == std::string::npos ? std::string() : Trimmed(line.substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (!key.empty()) entries.emplace_back(std::move(key), CutToCapacity(value, 260));
+    }
+    return entries;
   }
 
   bool Write(const std::string& section, const std::string& key, const std::string& value) override {
