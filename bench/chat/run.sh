@@ -7,7 +7,8 @@
 #   bench/chat/run.sh [-n LINES] [-b BUILD_DIR]
 #
 # chat_bench.exe runs in a fresh copy of BUILD_DIR/dist/ (default build/win64), in a Wine
-# session of its own (BUILD_DIR/bench-chat/wine); LINES defaults to 10000.
+# session of its own (BUILD_DIR/bench-chat/wine); LINES defaults to 10000. About five
+# minutes on an idle 2-core machine; the time limit leaves room for a loaded one.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 lines=10000
@@ -38,6 +39,6 @@ trap stop_all EXIT
 stop_all  # what a broken run may have left
 scripts/wine-session start "$session" >/dev/null
 echo "== appending $lines chat lines to the room chat's view (chat_bench.exe)"
-timeout 600 scripts/wine-session exec "$session" "$bench" --dir "Z:$program" --lines "$lines" ${QORVIX_CHAT_BENCH_ARGS:-} >"$work/chat.log" 2>&1 ||
+timeout 1800 scripts/wine-session exec "$session" "$bench" --dir "Z:$program" --lines "$lines" ${QORVIX_CHAT_BENCH_ARGS:-} >"$work/chat.log" 2>&1 ||
   { echo "run.sh: the chat benchmark failed:" >&2; tail -5 "$work/chat.log" >&2; exit 1; }
 sed 's/^/  /' "$work/chat.log"
