@@ -76,7 +76,9 @@ class NullPorts final : public flow::ConnectionPort,
   void SetBankButton(flow::BankButton) override {}
   void SetAutoMatchButton(bool) override {}
   void AutoMatchStopped() override {}
-  void AutoMatchStarted() override {}
+  void AutoMatchStarted(uint16_t) override {}
+  void AutoMatchRoomEntered(const std::string&) override {}
+  void AutoMatchEnded(uint16_t) override {}
 
   std::optional<flow::RoomGame> Game(uint16_t) override { return flow::RoomGame{1, "ddz", "ddz", 7101, 3, 0}; }
   std::optional<flow::RoomServer> Server(uint16_t) override { return flow::RoomServer{1, "127.0.0.1"}; }

@@ -10,6 +10,7 @@
 #include "Dispatch.h"
 #include "LinkMessages.h"
 #include "LoginFlow.h"
+#include "ServiceMessages.h"
 
 namespace flow {
 
@@ -564,6 +565,17 @@ void RoomFlow::HandleInRoom(uint16_t code, const uint8_t* body, size_t length) {
     case net::LaunchGame::kCode: ROOM_HANDLE(net::LaunchGame, OnLaunch(m)); return;
     case net::LaunchMatchedGame::kCode: ROOM_HANDLE(net::LaunchMatchedGame, OnMatchedLaunch(m)); return;
     case net::MatchData::kCode: ROOM_HANDLE(net::MatchData, OnMatchData(m)); return;
+    case net::AutoMatch::kCode:
+      ROOM_HANDLE(net::AutoMatchToClient, {
+        // Only the end notice comes this way, and only a matching room has it.
+        if (m.action == 0 && roomMode_ == 2) {
+          ports_.ui.AutoMatchEnded(m.gameId);
+        } else {
+          Log(1, "automatic matching message with action " + std::to_string(m.action) + " in room mode " +
+                     std::to_string(roomMode_) + ": ignored");
+        }
+      });
+      return;
     case net::OnlineCounts::kCode: ROOM_HANDLE(net::OnlineCounts, OnOnlineCounts(m)); return;
     case net::ChatMessage::kCode: ROOM_HANDLE(net::ChatMessageToClient, OnChat(m)); return;
     case net::RoomListEntry::kCode:
@@ -796,7 +808,7 @@ void RoomFlow::OnEnterResult(uint8_t result, uint8_t keepConnection, uint16_t ro
   roomMode_ = roomMode.value_or(0);
   offeredGames_ = roomMode_ == 2 ? offered : std::string();
   ports_.ui.SetAutoMatchButton(roomMode_ == 2);
-  if (roomMode) ports_.ui.AutoMatchStopped();
+  if (roomMode) ports_.ui.AutoMatchRoomEntered(offeredGames_);
   ports_.ui.MarkCurrentRoom();
   Log(1, "entered room " + std::to_string(roomNumber) + " of game " + std::to_string(target.gameId) + " on server " +
              std::to_string(target.serverId));
@@ -1210,7 +1222,7 @@ void RoomFlow::OnMatchedLaunch(const net::LaunchMatchedGame& m) {
     Log(1, "matched launch without a usable game or server: ignored");
     return;
   }
-  ports_.ui.AutoMatchStarted();
+  ports_.ui.AutoMatchStarted(game->id);
   StartGameClient(*game, *server,
                   "  " + server->ip + "/" + std::to_string(current->port) + "/" + TicketText(me->ticket));
 }

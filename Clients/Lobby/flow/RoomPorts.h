@@ -92,9 +92,14 @@ class RoomUiPort {
   virtual void SetBankButton(BankButton state) = 0;
   virtual void SetAutoMatchButton(bool enabled) = 0;
   // Automatic matching: its playing flag cleared and its dialog told (state 0), or the
-  // matched game has started (11125).
+  // matched game has started (11125; the game whose client starts).
   virtual void AutoMatchStopped() = 0;
-  virtual void AutoMatchStarted() = 0;
+  virtual void AutoMatchStarted(uint16_t gameId) = 0;
+  // An 11127 entry: the playing flag cleared, an open matching dialog closed as
+  // cancelled, the offered games (empty outside mode 2) listed anew.
+  virtual void AutoMatchRoomEntered(const std::string& offered) = 0;
+  // The server's end notice (11126 with action 0) in a room with automatic matching.
+  virtual void AutoMatchEnded(uint16_t gameId) = 0;
 
  protected:
   ~RoomUiPort() = default;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "AutoMatchDialog.h"
 #include "ConnectionSettingsDialog.h"
 #include "FrameRules.h"
 #include "LobbyApp.h"
@@ -55,7 +56,8 @@ MainFrame::MainFrame(LobbyApp& app)
       connections_(*this),
       loginFlow_(flow::LoginPorts{connections_, *this, environment_}),
       tableStyles_(app.ProgramDir(), [&app](const std::string& line) { app.LogLine(line); }),
-      room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)) {
+      room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)),
+      matchOptionFile_(app.ProgramDir()) {
   ServiceEnvironment services;
   services.shopEntry = [this]() -> std::optional<std::string> {
     const catalogue::LobbyConfigEntry* entry = gameCatalogue_.FindLobbyConfig("shopsvr");
@@ -65,6 +67,8 @@ MainFrame::MainFrame(LobbyApp& app)
   services.log = [&app](int level, const std::string& text) { app.LogLine(text, level); };
   services.programDir = app.ProgramDir();
   services_ = std::make_unique<ServiceHost>(std::move(services));
+  // The room takes a matched launch only while matching runs.
+  autoMatch_.SetRunningChanged([this](bool running) { room_->Flow().SetAutoMatchRunning(running); });
 }
 
 MainFrame::~MainFrame() {
@@ -338,7 +342,7 @@ void MainFrame::OnCommand(int id, int code, HWND from) {
       OpenRankings();
       return;
     case ID_ROOM_AUTOMATCH:
-      NotAvailableYet("防作弊自动配对");
+      OpenAutoMatch();
       return;
     case ID_EXPORT_USERLIST:
       room_->ExportUserList();
@@ -693,6 +697,29 @@ void MainFrame::OpenRankings() {
   const uint16_t gameId = room_->Flow().InRoom() ? room_->Flow().Current().gameId : 0;
   ShowRankings(Hwnd(), *services_, rankings_, gameId);
 }
+
+void MainFrame::OpenAutoMatch() {
+  const flow::RoomFlow& room = room_->Flow();
+  const std::optional<flow::OwnUser>& me = loginFlow_.MyUser();
+  const int state = room.OwnState();
+  if (autoMatch_.OpenBoard() || !me || !room.InRoom() || room.RoomMode() != 2 || autoMatch_.Playing() ||
+      (state != flow::kStateInRoom && state != flow::kStateMatching)) {
+    return;
+  }
+  services::AutoMatchBoard board(autoMatch_, matchOptions_, *this, me->reply.account.Str(), me->reply.money);
+  ShowAutoMatch(Hwnd(), board);
+}
+
+std::optional<services::AutoMatchBoardPort::Game> MainFrame::MatchGame(uint16_t gameId) {
+  const catalogue::GameEntry* game = gameCatalogue_.FindGame(gameId);
+  if (!game || !gameListView_) return std::nullopt;
+  const auto& installed = gameListView_->Model().InstalledGames();
+  const auto it = installed.find(gameId);
+  if (it == installed.end()) return std::nullopt;
+  return Game{game->name, it->second.installed};
+}
+
+void MainFrame::MatchLog(int level, const std::string& text) { app_.LogLine(text, level); }
 
 std::string MainFrame::BankAccount() {
   const std::optional<flow::OwnUser>& me = loginFlow_.MyUser();

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AutoMatch.h"
 #include "BankDialog.h"
 #include "ClothingSetCache.h"
 #include "ClothingWin.h"
@@ -40,6 +41,7 @@
 #include "LobbyEnvironment.h"
 #include "LoginDialog.h"
 #include "LoginFlow.h"
+#include "MatchOptionFile.h"
 #include "OnlineCounts.h"
 #include "Pane.h"
 #include "Rankings.h"
@@ -86,7 +88,8 @@ class MainFrame : public Window,
                   public flow::UiPort,
                   public net::ClientSocketSink,
                   public catalogue::GameListHost,
-                  private BankSurroundings {
+                  private BankSurroundings,
+                  private services::AutoMatchBoardPort {
  public:
   explicit MainFrame(LobbyApp& app);
   ~MainFrame() override;
@@ -196,6 +199,10 @@ class MainFrame : public Window,
   void OpenBank();
   // The rankings of the current room's game, modally.
   void OpenRankings();
+  // Automatic matching: the process's list of offered games, and its dialog, modally (in
+  // a room that offers it, while the user plays no game).
+  services::AutoMatch& AutoMatching() { return autoMatch_; }
+  void OpenAutoMatch();
 
  private:
   // BankSurroundings
@@ -207,6 +214,11 @@ class MainFrame : public Window,
   bool BankTransferRecordFlag() override { return gameCatalogue_.TransferRecordAllowed(); }
   void SetOwnSilver(int64_t silver) override;
   void AskBankLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+
+  // services::AutoMatchBoardPort
+  std::optional<Game> MatchGame(uint16_t gameId) override;
+  flow::Connection* MatchConnection() override { return BankRoomConnection(); }
+  void MatchLog(int level, const std::string& text) override;
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -289,6 +301,11 @@ class MainFrame : public Window,
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
   services::RankingCache rankings_;
+  // Automatic matching and its remembered options (the settings file's store; the item
+  // database's has the same three operations and takes its place in the adapter).
+  services::AutoMatch autoMatch_;
+  MatchOptionFile matchOptionFile_;
+  services::MatchOptionAdapter<MatchOptionFile> matchOptions_{matchOptionFile_};
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.
   Library richEdit_;

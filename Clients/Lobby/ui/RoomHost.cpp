@@ -367,6 +367,12 @@ void RoomHost::SetBankButton(flow::BankButton state) {
   frame_.SetToolButtonUsable(ID_TOOL_BANK, state == flow::BankButton::kUsable);
 }
 
+// Automatic matching lives in the main window: it outlasts the rooms.
+void RoomHost::AutoMatchStopped() { frame_.AutoMatching().GameEnded(); }
+void RoomHost::AutoMatchStarted(uint16_t gameId) { frame_.AutoMatching().GameStarted(gameId); }
+void RoomHost::AutoMatchRoomEntered(const std::string& offered) { frame_.AutoMatching().RoomEntered(offered); }
+void RoomHost::AutoMatchEnded(uint16_t gameId) { frame_.AutoMatching().EndNotice(gameId); }
+
 // ---------------------------------------------------------------- the machine
 
 std::optional<flow::RoomGame> RoomHost::Game(uint16_t gameId) {

@@ -92,8 +92,10 @@ class RoomHost final : public flow::RoomUiPort,
   void ChatReceived(const flow::ChatRecord& record) override;
   void SetBankButton(flow::BankButton state) override;
   void SetAutoMatchButton(bool enabled) override { view_.SetAutoMatchEnabled(enabled); }
-  void AutoMatchStopped() override {}
-  void AutoMatchStarted() override {}
+  void AutoMatchStopped() override;
+  void AutoMatchStarted(uint16_t gameId) override;
+  void AutoMatchRoomEntered(const std::string& offered) override;
+  void AutoMatchEnded(uint16_t gameId) override;
 
   // flow::RoomEnvironmentPort
   std::optional<flow::RoomGame> Game(uint16_t gameId) override;

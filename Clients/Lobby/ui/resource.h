@@ -32,6 +32,7 @@
 #define IDD_BANK_AMOUNT 325
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
+#define IDD_AUTOMATCH 358
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -84,6 +85,8 @@
 #define IDC_AMOUNT_TARGET 1268
 // The list of the statement and of the rankings.
 #define IDC_SERVICE_LIST 1026
+// The automatic matching dialog's hidden "开始随机游戏配对" (its rows' ids are 1000 + 10 i + k).
+#define IDC_AUTOMATCH_RANDOM 1282
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181

@@ -18,6 +18,7 @@
 #include "PacketLog.h"
 #include "PosixNet.h"
 #include "RoomMessages.h"
+#include "ServiceMessages.h"
 #include "ShopRole.h"
 
 namespace devserver {
@@ -87,6 +88,7 @@ class GameRole final : public HandlerRole {
     On<net::NetworkSpeedToServer>([this](Connection& c, const net::NetworkSpeedToServer& m) { OnSpeed(c, m); });
     On<net::ChatMessageToServer>([this](Connection& c, const net::ChatMessageToServer& m) { OnChat(c, m); });
     On<net::RoomBankRequest>([this](Connection& c, const net::RoomBankRequest& m) { OnBank(c, m); });
+    On<net::AutoMatchToServer>([this](Connection& c, const net::AutoMatchToServer& m) { OnAutoMatch(c, m); });
     if (behaviour_.probeMs) After(behaviour_.probeMs, [this] { ProbeTick(); });
     if (behaviour_.liveMs) After(behaviour_.liveMs, [this] { LiveTick(); });
   }
@@ -446,6 +448,7 @@ class GameRole final : public HandlerRole {
   }
 
   void LeaveRoom(Client& client) {
+    if (client.connection) matching_.erase(client.connection->Id());
     GameRoom& room = rooms_.at(client.room);
     client.room = 0;
     if (!room.Remove(client.account.name)) return;
@@ -679,6 +682,12 @@ class GameRole final : public HandlerRole {
       update.account = u.account;
       ToRoom(number, update);
     }
+    // A table that automatic matching filled is one game only: its players stand up.
+    if (matchedTables_.erase({number, table}) != 0) {
+      for (const std::string& account : players) {
+        if (room->Stand(account) == kSeatOk) AnnounceState(*room, *room->Find(account));
+      }
+    }
   }
 
   void OnInvitation(Connection& c, const net::TableInvitation& m) {
@@ -710,6 +719,224 @@ class GameRole final : public HandlerRole {
       client.connection->Send(net::NetworkSpeedToClient{});
       client.probeSentAt = posixnet::NowMs();
     }
+  }
+
+  // ---------------------------------------------------------------- automatic matching
+
+  struct MatchRequest {
+    uint16_t game = 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    bool told = false;  // its "no partner yet" is in the log
+  };
+
+  // 11126 from a client: start (1) or stop (0) matching for a game of its room's offer.
+  void OnAutoMatch(Connection& c, const net::AutoMatchToServer& m) {
+    Client& client = clients_[c.Id()];
+    GameRoom* room = client.room ? RoomOf(client.room) : nullptr;
+    Member* me = room ? room->Find(client.account.name) : nullptr;
+    const std::string game = "game " + std::to_string(m.gameId);
+    if (!me) return c.Log("automatic matching outside a room: ignored");
+    if (room->Setup().mode != 2) {
+      c.Log("automatic matching in room " + std::to_string(room->Number()) + ", which offers none: ended");
+      return EndMatching(c, m.gameId);
+    }
+    if (m.action == 0) return StopMatching(c, *room, m.gameId);
+    if (m.action != 1) return c.Log("automatic matching action " + std::to_string(m.action) + ": ignored");
+    std::string refusal;
+    if (!Offered(room->Setup().offer, m.gameId)) {
+      refusal = game + " is not offered here";
+    } else if (m.minSilver < 0 || m.maxSilver < m.minSilver) {
+      refusal = "the range " + std::to_string(m.minSilver) + " to " + std::to_string(m.maxSilver) + " is unusable";
+    } else if (me->info.state != kStateInRoom && me->info.state != kStateMatching) {
+      refusal = "the user is in state " + std::to_string(me->info.state);
+    }
+    if (!refusal.empty()) {
+      c.Log("automatic matching for " + game + " refused: " + refusal);
+      return EndMatching(c, m.gameId);
+    }
+    std::vector<MatchRequest>& requests = matching_[c.Id()];
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [&](const MatchRequest& r) { return r.game == m.gameId; }),
+                   requests.end());
+    requests.push_back({m.gameId, m.minSilver, m.maxSilver, false});
+    c.Log("automatic matching for " + game + " from " + std::to_string(m.minSilver) + " to " +
+          std::to_string(m.maxSilver) + " waits" + (behaviour_.matchMs ? "" : " (--match-ms 0: never paired)"));
+    if (me->info.state != kStateMatching) {
+      me->info.state = kStateMatching;
+      AnnounceState(*room, *me);
+    }
+    ArmMatch();
+  }
+
+  // The offered-games text holds the game as the first field of a record.
+  static bool Offered(const std::string& offer, uint16_t gameId) {
+    size_t start = 0;
+    while (start <= offer.size()) {
+      size_t end = offer.find(';', start);
+      if (end == std::string::npos) end = offer.size();
+      const std::string record = offer.substr(start, end - start);
+      if (gameId != 0 && record.substr(0, record.find(',')) == std::to_string(gameId)) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+
+  // The end notice: the pairing for that game has ended (0: every game).
+  static void EndMatching(Connection& c, uint16_t gameId) {
+    net::AutoMatchToClient notice;
+    notice.gameId = gameId;
+    notice.account.Set("");
+    c.Send(notice);
+  }
+
+  void StopMatching(Connection& c, GameRoom& room, uint16_t gameId) {
+    const auto it = matching_.find(c.Id());
+    size_t stopped = 0;
+    if (it != matching_.end()) {
+      std::vector<MatchRequest>& requests = it->second;
+      const size_t before = requests.size();
+      requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                    [&](const MatchRequest& r) { return gameId == 0 || r.game == gameId; }),
+                     requests.end());
+      stopped = before - requests.size();
+      if (requests.empty()) matching_.erase(it);
+    }
+    c.Log("automatic matching for game " + std::to_string(gameId) + " stopped (" + std::to_string(stopped) +
+          " waiting)");
+    if (matching_.count(c.Id())) return;
+    Member* me = room.Find(clients_[c.Id()].account.name);
+    if (me && me->info.state == kStateMatching) {
+      me->info.state = kStateInRoom;
+      AnnounceState(room, *me);
+    }
+  }
+
+  // Pairing runs --match-ms after a start, and again as long as anyone waits.
+  void ArmMatch() {
+    if (behaviour_.matchMs == 0 || matchArmed_) return;
+    matchArmed_ = true;
+    After(behaviour_.matchMs, [this] {
+      matchArmed_ = false;
+      PairWaiting();
+      if (!matching_.empty()) ArmMatch();
+    });
+  }
+
+  void PairWaiting() {
+    // Each waiting request in the order the clients came; a client paired once is done.
+    std::vector<uint64_t> ids;
+    for (const auto& [id, requests] : matching_) ids.push_back(id);
+    for (uint64_t id : ids) {
+      const auto it = matching_.find(id);
+      Client* client = ClientOf(id);
+      if (it == matching_.end()) continue;
+      if (!client || !client->room) {
+        matching_.erase(it);
+        continue;
+      }
+      for (MatchRequest& request : it->second) {
+        if (PairOne(*client, request)) break;
+      }
+    }
+  }
+
+  // Seats the client and partners for one request at a free table and starts the game;
+  // false (with one log line per request) when it cannot yet.
+  bool PairOne(Client& client, MatchRequest& request) {
+    GameRoom& room = rooms_.at(client.room);
+    const Member* me = room.Find(client.account.name);
+    if (!me || me->info.state != kStateMatching) return false;
+    const uint64_t myId = client.connection->Id();
+    const size_t need = static_cast<size_t>(std::max(room.Seats(), 2)) - 1;
+    auto inRange = [](const Member& m, const MatchRequest& r) {
+      return m.info.money >= r.minimum && m.info.money <= r.maximum;
+    };
+    std::vector<const Member*> group{me};
+    std::vector<uint64_t> reals;  // the partners that are clients
+    auto fits = [&](const Member& m) { return CheckConditions(m, group) == kSeatOk; };
+    // Other clients waiting for the same game, each within the other's range...
+    for (const auto& [otherId, requests] : matching_) {
+      if (group.size() > need || otherId == myId) continue;
+      const Client* other = ClientOf(otherId);
+      const Member* m = other && other->room == client.room ? room.Find(other->account.name) : nullptr;
+      if (!m || m->info.state != kStateMatching) continue;
+      for (const MatchRequest& r : requests) {
+        if (r.game == request.game && inRange(*m, request) && inRange(*me, r) && fits(*m)) {
+          group.push_back(m);
+          reals.push_back(otherId);
+          break;
+        }
+      }
+    }
+    // ...then generated users standing about with silver in the range.
+    for (const Member& m : room.Members()) {
+      if (group.size() > need) break;
+      if (!m.Real() && m.info.state == kStateInRoom && inRange(m, request) && fits(m)) group.push_back(&m);
+    }
+    const std::string who = client.account.name + " in game " + std::to_string(request.game);
+    if (group.size() <= need) {
+      if (!request.told) client.connection->Log("automatic matching: no partner yet for " + who);
+      request.told = true;
+      return false;
+    }
+    uint16_t table = 0;
+    for (uint16_t n = 1; n <= room.TableCount() && !table; ++n) {
+      const Table& t = *room.GetTable(n);
+      const bool empty = std::all_of(t.seats.begin(), t.seats.end(), [](const std::string& s) { return s.empty(); });
+      if (!t.locked && !t.playing && empty && room.Watchers(n).empty()) table = n;
+    }
+    if (!table) {
+      if (!request.told) client.connection->Log("automatic matching: no free table for " + who);
+      request.told = true;
+      return false;
+    }
+    const uint16_t matchedGame = request.game;  // the request goes with the waiting below
+    std::vector<std::string> accounts;
+    for (const Member* m : group) accounts.push_back(m->info.account.Str());
+    std::vector<uint64_t> clients{myId};
+    clients.insert(clients.end(), reals.begin(), reals.end());
+    // Whatever else they waited for ends with the pairing.
+    std::map<uint64_t, std::vector<uint16_t>> ended;
+    for (uint64_t id : clients) {
+      for (const MatchRequest& r : matching_[id]) ended[id].push_back(r.game);
+      matching_.erase(id);
+    }
+    for (size_t seat = 0; seat < accounts.size(); ++seat) {
+      Member& m = *room.Find(accounts[seat]);
+      if (m.info.state == kStateMatching) m.info.state = kStateInRoom;
+      room.Sit(accounts[seat], table, static_cast<uint16_t>(seat), room.Setup().password);
+      room.Ready(accounts[seat]);
+    }
+    if (!room.ReadyToStart(table)) {
+      client.connection->Log("automatic matching: the table " + std::to_string(table) + " could not start for " + who);
+      for (const std::string& account : accounts) {
+        room.Stand(account);
+        AnnounceState(room, *room.Find(account));
+      }
+      return true;
+    }
+    std::string names;
+    for (const std::string& account : accounts) names += (names.empty() ? "" : ", ") + account;
+    Note("game " + std::to_string(gameId_) + ", room " + std::to_string(room.Number()) + ": automatic matching seats " +
+         names + " at table " + std::to_string(table) + " for game " + std::to_string(matchedGame));
+    const std::vector<std::string> players = room.StartGame(table);
+    matchedTables_.insert({room.Number(), table});
+    // The launch first, while the clients still match; then the end of their waiting, and
+    // everyone sees the table play.
+    for (uint64_t id : clients) {
+      Client* c = ClientOf(id);
+      if (!c) continue;
+      net::LaunchMatchedGame launch;
+      launch.gameId = matchedGame;
+      c->connection->Send(launch);
+      for (uint16_t game : ended[id]) EndMatching(*c->connection, game);
+    }
+    for (const std::string& account : players) AnnounceState(room, *room.Find(account));
+    const uint32_t game = room.GetTable(table)->game;
+    After(int64_t(behaviour_.gameSeconds) * 1000,
+          [this, number = room.Number(), table, game] { EndGame(number, table, game); });
+    return true;
   }
 
   // ---------------------------------------------------------------- chat
@@ -1016,6 +1243,10 @@ class GameRole final : public HandlerRole {
   uint32_t serial_ = 1;
   bool dropArmed_ = false;
   bool inviteArmed_ = false;
+  // Automatic matching: the waiting requests by connection, and the tables it filled.
+  std::map<uint64_t, std::vector<MatchRequest>> matching_;
+  bool matchArmed_ = false;
+  std::set<std::pair<uint8_t, uint16_t>> matchedTables_;  // (room, table)
   std::set<std::pair<uint64_t, std::string>> pendingAnswers_;  // (connection, AccountKey of the generated user)
 };
 

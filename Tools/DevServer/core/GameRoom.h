@@ -28,6 +28,7 @@ enum UserState : uint16_t {
   kStatePlaying = 2,
   kStateWatching = 3,
   kStateReady = 5,
+  kStateMatching = 6,  // waiting for automatic matching
 };
 
 // Seat request results (11114) that the rules give.

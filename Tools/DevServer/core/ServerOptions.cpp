@@ -185,6 +185,8 @@ const char* ServerUsage() {
          "  --live-ms N           a live change in the rooms every N ms (default 0: none)\n"
          "  --probe-ms N          a speed probe every N ms (default 30000; 0: none)\n"
          "  --game-seconds N      the length of a game (default 30)\n"
+         "  --match-ms N          automatic matching pairs waiting users N ms after a start\n"
+         "                        (default 2000; 0: never)\n"
          "  --drop-in-room N      close the first connection that enters a room N s later\n"
          "  --invite-after N      N s after a client enters a room, a generated user waiting at\n"
          "                        a table with a free seat invites it (11115), once\n"
@@ -356,10 +358,11 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       if (!value(&v)) return false;
       if (!ParseNumber(v, 0xFFFFFFFFu, &n)) return bad(v);
       o.game.seed = static_cast<uint32_t>(n);
-    } else if (arg == "--live-ms" || arg == "--probe-ms") {
+    } else if (arg == "--live-ms" || arg == "--probe-ms" || arg == "--match-ms") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 3600000, &n)) return bad(v);
-      (arg == "--live-ms" ? o.game.liveMs : o.game.probeMs) = static_cast<uint32_t>(n);
+      (arg == "--live-ms" ? o.game.liveMs : arg == "--probe-ms" ? o.game.probeMs : o.game.matchMs) =
+          static_cast<uint32_t>(n);
     } else if (arg == "--game-seconds" || arg == "--drop-in-room" || arg == "--invite-after") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 3600, &n) || n == 0) return bad(v);

@@ -87,6 +87,7 @@ struct GameBehaviour {
   uint32_t liveMs = 0;          // between two live changes; 0: none
   uint32_t probeMs = 30000;     // between two speed probes (11116); 0: none
   uint32_t gameSeconds = 30;    // the length of a game
+  uint32_t matchMs = 2000;      // automatic matching pairs the waiting users this long after a start; 0: never
   uint32_t dropInRoomSeconds = 0;  // close the first connection that entered a room this long after; 0: never
   uint32_t inviteAfterSeconds = 0;  // a generated user invites the first client in a room this long after; 0: never
   std::string chatScriptPath;   // --chat-script, "" for none

@@ -21,6 +21,7 @@
 #include "LoginMessages.h"
 #include "PacketLog.h"
 #include "RoomMessages.h"
+#include "ServiceMessages.h"
 
 namespace {
 
@@ -39,11 +40,12 @@ const char kCatalogue[] =
     "</mavogame>\n";
 const char kAccounts[] = u8"alice a1 id=1 nickname=爱丽丝 money=5000\nbob b1 id=2 nickname=鲍勃 money=3000\n";
 // Room 1: no crowd, table 2 locked; room 2: full; room 3: automatic matching; room 4: the
-// crowd of --crowd, under server 1 only.
+// crowd of --crowd, under server 1 only; room 5: automatic matching with a crowd of 12.
 const char kRooms[] = u8"1 1,2 1 大厅 10 100 crowd=0 locked=2 password=abc\n"
                       u8"1 1,2 2 满员 5 3 crowd=3\n"
                       u8"1 1,2 3 配对 5 100 crowd=0 mode=2 offer=1,五子棋\n"
-                      u8"1 1 4 人多 10 100\n";
+                      u8"1 1 4 人多 10 100\n"
+                      u8"1 1 5 自动 10 100 crowd=12 mode=2 offer=1,五子棋\n";
 
 // The server with a data folder of its own: lobby and one game listener on free ports;
 // with a chat script (UTF-8) when one is given.
@@ -281,7 +283,7 @@ TEST(GameRole, EntryWithTheRoomListAndTwentyThreeUsers) {
       records[e.room.roomNumber] = e.room;
     }
     const std::vector<std::pair<uint16_t, uint16_t>> expected = {{1, 1}, {2, 1}, {1, 2}, {2, 2},
-                                                                 {1, 3}, {2, 3}, {1, 4}};
+                                                                 {1, 3}, {2, 3}, {1, 4}, {1, 5}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(records[1].name.Str(), "大厅");
     EXPECT_EQ(records[1].tableCount, 10);
@@ -332,7 +334,7 @@ TEST(GameRole, EntryWithTheRoomListAndTwentyThreeUsers) {
     const auto counts = client.Expect<net::OnlineCounts>();
     EXPECT_EQ(counts.gameId, 1);
     ASSERT_EQ(counts.count, 2);
-    EXPECT_EQ(counts.servers[0].players, 3 + 23);  // rooms 1 to 4
+    EXPECT_EQ(counts.servers[0].players, 3 + 23 + 12);  // rooms 1 to 5
     EXPECT_EQ(counts.servers[1].players, 3);       // rooms 1 to 3
     const auto count = client.Expect<net::RoomPlayerCount>();
     EXPECT_EQ(count.roomNumber, 4);
@@ -752,3 +754,114 @@ TEST(GameRole, ChatScriptPlaysToTheClientInTheRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enters the matching room 3 (11127), reading up to the online counts.
+void EnterMatchingRoom(Client& c) {
+  c.Send(net::EnterRoom{3});
+  const auto entered = c.WaitFor<net::EnterRoomModeResult>();
+  EXPECT_EQ(entered.result, 0);
+  EXPECT_EQ(entered.roomMode, 2);
+  c.WaitFor<net::OnlineCounts>();
+}
+
+net::AutoMatchToServer MatchRequest(uint8_t action, uint16_t game, int32_t minimum, int32_t maximum) {
+  net::AutoMatchToServer m;
+  m.action = action;
+  m.gameId = game;
+  m.account.Set("ignored");
+  m.minSilver = minimum;
+  m.maxSilver = maximum;
+  return m;
+}
+
+// The next state change of account, passing over other packets; fails on a launch.
+net::UserStateChange NextStateOf(Client& c, const char* account) {
+  for (;;) {
+    const std::optional<net::Packet> p = c.Next();
+    if (!p) {
+      ADD_FAILURE() << "no state of " << account;
+      return {};
+    }
+    EXPECT_NE(p->Code(), net::LaunchMatchedGame::kCode) << "a launch while waiting for " << account;
+    if (p->Code() != net::UserStateChange::kCode) continue;
+    const auto s = net::DecodeBody<net::UserStateChange>(p->Body(), p->BodyLength());
+    if (s.account.View() == account) return s;
+  }
+}
+
+}  // namespace
+
+// Automatic matching in room 3 (mode 2, offering game 1): a game not offered ends at once;
+// a request stopped before the pairing never pairs; two clients waiting for the same game
+// within each other's ranges are seated at a free table and launched (11125), their
+// waiting ends (11126 action 0), they play, and after the game they stand in the room.
+TEST(GameRole, AutomaticMatchingPairsTwoClients) {
+  Server server({"--match-ms", "100", "--game-seconds", "1"});
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game()), b(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);  // 5000 silver
+  ASSERT_EQ(b.Present(server.Ticket("bob", "b1")), 0);    // 3000 silver
+  EnterMatchingRoom(a);
+  EnterMatchingRoom(b);
+
+  a.Send(MatchRequest(1, 7, 0, 10000));
+  const auto refused = a.WaitFor<net::AutoMatchToClient>();
+  EXPECT_EQ(refused.action, 0);
+  EXPECT_EQ(refused.gameId, 7);
+
+  // Started and stopped before any pairing: waiting (6), then back in the room (0).
+  a.Send(MatchRequest(1, 1, 0, 10000));
+  EXPECT_EQ(NextStateOf(a, "alice").state, 6);
+  a.Send(MatchRequest(0, 1, 0, 0));
+  EXPECT_EQ(NextStateOf(a, "alice").state, 0);
+  b.Send(MatchRequest(1, 1, 1000, 10000));
+  EXPECT_EQ(NextStateOf(b, "bob").state, 6);
+  // The pairing ran and found nobody: alice stopped.
+  EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "automatic matching: no partner yet for bob in game 1"));
+  EXPECT_EQ(NextStateOf(a, "bob").state, 6) << "alice sees bob wait, and nothing else";
+
+  // Within each other's ranges: paired.
+  a.Send(MatchRequest(1, 1, 2000, 4000));
+  for (Client* c : {&a, &b}) {
+    const auto launch = c->WaitFor<net::LaunchMatchedGame>();
+    EXPECT_EQ(launch.gameId, 1);
+    const auto ended = c->Expect<net::AutoMatchToClient>();
+    EXPECT_EQ(ended.action, 0);
+    EXPECT_EQ(ended.gameId, 1);
+    const auto first = c->Expect<net::UserStateChange>();
+    const auto second = c->Expect<net::UserStateChange>();
+    EXPECT_EQ(first.state, 2);
+    EXPECT_EQ(second.state, 2);
+    EXPECT_EQ(first.tableNumber, 1);
+    EXPECT_EQ(second.tableNumber, 1);
+    EXPECT_NE(first.account.Str(), second.account.Str());
+  }
+  // After the game both stand in the room again.
+  EXPECT_EQ(NextStateOf(a, "alice").state, 1);
+  EXPECT_EQ(NextStateOf(a, "alice").state, 0);
+  EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "automatic matching seats"));
+}
+
+// A single client in a room with generated users: one standing about with silver in the
+// range becomes the partner; the client is launched and plays.
+TEST(GameRole, AutomaticMatchingWithAGeneratedPartner) {
+  Server server({"--match-ms", "100", "--game-seconds", "600"});
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  a.Send(net::EnterRoom{5});
+  EXPECT_EQ(a.WaitFor<net::EnterRoomModeResult>().result, 0);
+  a.WaitFor<net::OnlineCounts>();
+  a.Send(MatchRequest(1, 1, 0, 2000000000));
+  EXPECT_EQ(NextStateOf(a, "alice").state, 6);
+  EXPECT_EQ(a.WaitFor<net::LaunchMatchedGame>().gameId, 1);
+  EXPECT_EQ(a.Expect<net::AutoMatchToClient>().gameId, 1);
+  const auto first = a.Expect<net::UserStateChange>();
+  const auto second = a.Expect<net::UserStateChange>();
+  EXPECT_EQ(first.account.Str(), "alice");
+  EXPECT_EQ(first.state, 2);
+  EXPECT_EQ(second.state, 2);
+  EXPECT_EQ(second.tableNumber, first.tableNumber);
+}

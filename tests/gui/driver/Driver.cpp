@@ -127,6 +127,7 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"close", 0, 0, {}, &Driver::Close},
       {"set-text", 2, 2, {}, &Driver::SetText},
       {"get-text", 1, 1, {"as"}, &Driver::GetText},
+      {"wait-enabled", 2, 2, {"timeout"}, &Driver::WaitEnabled},
       {"wait-text", 1, 2, {"contains", "timeout"}, &Driver::WaitText},
       {"click", 1, 1, {"how"}, &Driver::Click},
       {"command", 1, 1, {}, &Driver::MenuCommand},
@@ -423,6 +424,15 @@ void Driver::GetText(const Command& c) {
   if (!ReadText(control, &text)) Fail("the control " + Describe(control) + " did not answer");
   variables_[c.Option("as", "text")] = Utf8(text);
   Say("text " + c.args[0] + ": " + Utf8(text));
+}
+
+void Driver::WaitEnabled(const Command& c) {
+  if (c.args[1] != "yes" && c.args[1] != "no") Usage("wait-enabled needs yes or no");
+  const bool want = c.args[1] == "yes";
+  HWND control = Control(c.args[0]);
+  if (!WaitFor(TimeoutOf(c), [&] { return (IsWindowEnabled(control) != FALSE) == want; })) {
+    Fail("control " + c.args[0] + " is " + (want ? "disabled" : "enabled") + ", not " + (want ? "enabled" : "disabled"));
+  }
 }
 
 void Driver::WaitText(const Command& c) {

@@ -132,8 +132,13 @@ class RoomFakePorts : public FakePorts,
     Note(state == flow::BankButton::kUsable ? "bank:usable" : "bank:unusable");
   }
   void SetAutoMatchButton(bool enabled) override { Note(enabled ? "automatch:on" : "automatch:off"); }
-  void AutoMatchStopped() override {}
-  void AutoMatchStarted() override { Note("automatch-started"); }
+  void AutoMatchStopped() override { Note("automatch-stopped"); }
+  void AutoMatchStarted(uint16_t gameId) override {
+    Note("automatch-started");
+    Note("automatch-started:" + std::to_string(gameId));
+  }
+  void AutoMatchRoomEntered(const std::string& offered) override { Note("automatch-room:" + offered); }
+  void AutoMatchEnded(uint16_t gameId) override { Note("automatch-ended:" + std::to_string(gameId)); }
 
   // RoomEnvironmentPort
   std::optional<flow::RoomGame> Game(uint16_t id) override {

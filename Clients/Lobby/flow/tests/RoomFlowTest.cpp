@@ -7,6 +7,7 @@
 #include "AccountNames.h"
 #include "LinkMessages.h"
 #include "RoomFakes.h"
+#include "ServiceMessages.h"
 
 namespace {
 
@@ -673,3 +674,50 @@ TEST_F(RoomTest, AStepThatGetsNoAnswerEndsLikeALostConnection) {
 }
 
 }  // namespace
+
+// A room with automatic matching: 11127 mode 2 hands its offered games over, the end notice
+// (11126, action 0) reaches the matching part, the matched launch names its game; in a room
+// without it the notice is ignored.
+TEST_F(RoomTest, AutomaticMatchingRoom) {
+  Do([&] { flow.RequestRoom(1, 1, 1); });
+  Link();
+  Ticket();
+  RoomList(1);
+  net::EnterRoomModeResult entered;
+  entered.roomNumber = 1;
+  entered.roomMode = 2;
+  entered.offeredGames.Set("1,斗地主;5,五子棋");
+  Feed(entered);
+  List({User("demo")});
+  EXPECT_TRUE(ports.Has("automatch-room:1,斗地主;5,五子棋"));
+  EXPECT_TRUE(ports.Has("automatch:on"));
+  EXPECT_EQ(flow.OfferedGames(), "1,斗地主;5,五子棋");
+
+  net::AutoMatchToClient notice;
+  notice.gameId = 5;
+  Feed(notice);
+  EXPECT_TRUE(ports.Has("automatch-ended:5"));
+  notice.action = 1;  // the server never starts anything this way
+  notice.gameId = 1;
+  Feed(notice);
+  EXPECT_FALSE(ports.Has("automatch-ended:1"));
+
+  Feed(StateOf("demo", 6));
+  net::LaunchMatchedGame matched;
+  matched.gameId = 1;
+  Feed(matched);
+  EXPECT_TRUE(ports.Has("automatch-started:1"));
+  Feed(StateOf("demo", 2));
+  EXPECT_TRUE(ports.Has("automatch:off"));
+  Feed(StateOf("demo", 0));
+  EXPECT_TRUE(ports.Has("automatch-stopped"));
+}
+
+TEST_F(RoomTest, AnEndNoticeOutsideAMatchingRoomIsIgnored) {
+  EnterRoom();
+  net::AutoMatchToClient notice;
+  notice.gameId = 0;
+  Feed(notice);
+  EXPECT_FALSE(ports.Has("automatch-ended:0"));
+  EXPECT_TRUE(ports.Logged("automatic matching message with action 0 in room mode 0: ignored"));
+}
