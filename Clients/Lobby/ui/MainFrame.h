@@ -35,6 +35,7 @@
 #include "CommandBar.h"
 #include "GameCatalogue.h"
 #include "GameListView.h"
+#include "GameSettings.h"
 #include "Guards.h"
 #include "InstallWatcher.h"
 #include "LobbyEnvironment.h"
@@ -196,6 +197,8 @@ class MainFrame : public Window,
   void OpenBank();
   // The rankings of the current room's game, modally.
   void OpenRankings();
+  // The game settings dialog, modally; "设定" tells the room's server the new conditions.
+  void OpenGameSettings();
 
  private:
   // BankSurroundings
@@ -289,6 +292,8 @@ class MainFrame : public Window,
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
   services::RankingCache rankings_;
+  // The same-address rule chosen last in the game settings (config.dat always keeps 4).
+  int sameAddressRule_ = services::kSameAddressAtStart;
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.
   Library richEdit_;

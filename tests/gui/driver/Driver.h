@@ -72,6 +72,7 @@ class Driver final : public VariableLookup {
   void Close(const Command& c);
   void SetText(const Command& c);
   void GetText(const Command& c);
+  void State(const Command& c);
   void WaitText(const Command& c);
   void Click(const Command& c);
   void MenuCommand(const Command& c);
