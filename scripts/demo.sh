@@ -181,12 +181,13 @@ trap 'exit 130' INT TERM
 serverSeconds=14400
 [ $onDisplay = 1 ] || serverSeconds=$((seconds + 120))
 say "starting the dev server (lobby 7020, shop 7021, a game server on every game's port) with $data"
-# Every game's server (--games), a crowd in every room that lives (--live-ms), the room chat
+# Every game's server (--games), a crowd in every room that lives (--live-ms), an invitation
+# after each change of the game settings in a room (--invite-on-conditions), the room chat
 # of the data folder's chat.txt over and over; the options of demo.conf or DEVSERVER_ARGS
 # come last and win.
 chatArgs=()
 [ -f "$data/chat.txt" ] && chatArgs=(--chat-script "$data/chat.txt" --chat-repeat)
-"$native/bin/devserver" --data "$data" --games --live-ms 2000 "${chatArgs[@]}" --max-seconds "$serverSeconds" \
+"$native/bin/devserver" --data "$data" --games --live-ms 2000 --invite-on-conditions "${chatArgs[@]}" --max-seconds "$serverSeconds" \
   "${serverArgs[@]}" >"$serverLog" 2>&1 &
 serverPid=$!
 for _ in $(seq 100); do

@@ -871,6 +871,12 @@ void RoomFlow::SendSeatingConditions() {
   Send(BuildSeatingConditions(ports_.environment.ReadSeatRules(), limits));
 }
 
+bool RoomFlow::SendChangedConditions(const settings::SeatRules& rules, const settings::PartnerLimits& limits) {
+  Connection* link = ports_.connections.MainConnection();
+  if (mode_ != kMode || !link || Current().gameId == 0) return false;
+  return SendRecord(*link, BuildSeatingConditions(rules, limits));
+}
+
 void RoomFlow::OnUser(const net::UserInfo& info, bool partOfBatch) {
   const OwnUser* me = ports_.environment.MyUser();
   const bool isOwn = me && net::SameAccount(info.account.View(), me->reply.account.View());

@@ -119,6 +119,9 @@ class RoomFlow {
   // The user made a player his friend or unwelcome, or neither (the player menu): the
   // player's record says so until an update reads the relation from the port again.
   void SetRelation(uint32_t localId, int relation);
+  // The game settings dialog's "设定": the seating conditions from these rules and limits
+  // over the room's main connection. False when the room does not hold it.
+  bool SendChangedConditions(const settings::SeatRules& rules, const settings::PartnerLimits& limits);
   // The room view's "复盘": the game's client with "-r".
   void StartReplayViewer();
   // Automatic matching is running (set by the matching dialog).

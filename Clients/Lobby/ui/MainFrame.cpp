@@ -9,6 +9,7 @@
 #include "AutoMatchDialog.h"
 #include "ConnectionSettingsDialog.h"
 #include "FrameRules.h"
+#include "GameSettingsDialog.h"
 #include "LobbyApp.h"
 #include "Messages.h"
 #include "ProfileFile.h"
@@ -648,7 +649,7 @@ void MainFrame::OnToolCommand(int id) {
     case ID_TOOL_SETTINGS:
       // Without a login, as the bank: the login dialog.
       if (LoggedIn()) {
-        NotAvailableYet("游戏设置");
+        OpenGameSettings();
       } else {
         PostToSelf(kOpenLoginDialog, 0, 0);
       }
@@ -720,6 +721,26 @@ std::optional<services::AutoMatchBoardPort::Game> MainFrame::MatchGame(uint16_t 
 }
 
 void MainFrame::MatchLog(int level, const std::string& text) { app_.LogLine(text, level); }
+
+void MainFrame::OpenGameSettings() {
+  flow::RoomFlow& room = room_->Flow();
+  const uint16_t gameId = room.Current().gameId;
+  // In a room: the room holds the main connection and its game is known.
+  std::optional<services::SettingsGame> game;
+  if (room.Mode() == flow::RoomFlow::kMode && connections_.MainConnection() && gameId != 0) {
+    const catalogue::GameEntry* entry = gameCatalogue_.FindGame(gameId);
+    if (entry && !entry->inter.empty()) game = services::SettingsGame{entry->name, entry->inter};
+  }
+  const std::optional<services::GameSettingsValues> values =
+      ShowGameSettings(Hwnd(), app_.ProgramDir(), game, sameAddressRule_);
+  if (!values) return;
+  sameAddressRule_ = values->sameAddress;
+  app_.LogLine(Format("game settings stored: invite %d, chat %d, same address %d", values->inviteRule,
+                      values->chatRule, values->sameAddress));
+  // The dialog's loop may have seen the room go: only the same game's room hears of it.
+  if (gameId == 0 || room.Current().gameId != gameId) return;
+  if (room.SendChangedConditions(values->rules, values->limits)) app_.LogLine("seating conditions sent");
+}
 
 std::string MainFrame::BankAccount() {
   const std::optional<flow::OwnUser>& me = loginFlow_.MyUser();

@@ -36,6 +36,7 @@
 #include "CommandBar.h"
 #include "GameCatalogue.h"
 #include "GameListView.h"
+#include "GameSettings.h"
 #include "Guards.h"
 #include "InstallWatcher.h"
 #include "LobbyEnvironment.h"
@@ -203,6 +204,8 @@ class MainFrame : public Window,
   // a room that offers it, while the user plays no game).
   services::AutoMatch& AutoMatching() { return autoMatch_; }
   void OpenAutoMatch();
+  // The game settings dialog, modally; "设定" tells the room's server the new conditions.
+  void OpenGameSettings();
 
  private:
   // BankSurroundings
@@ -306,6 +309,8 @@ class MainFrame : public Window,
   services::AutoMatch autoMatch_;
   MatchOptionFile matchOptionFile_;
   services::MatchOptionAdapter<MatchOptionFile> matchOptions_{matchOptionFile_};
+  // The same-address rule chosen last in the game settings (config.dat always keeps 4).
+  int sameAddressRule_ = services::kSameAddressAtStart;
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.
   Library richEdit_;

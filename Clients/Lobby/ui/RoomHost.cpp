@@ -614,8 +614,11 @@ void RoomHost::ShowInvitation(uint32_t localId) {
   const flow::RoomUser* inviter = flow_.State().Find(localId);
   if (!own || !inviter) return;
   const int rule = settings::OpenLobbySettings(app_.ProgramDir()).ReadInviteRule();
-  if (!flow::ShouldAskInvitation(rule, *own, *inviter, invitationOpen_)) return;
   const std::string account = inviter->info.account.Str();
+  if (!flow::ShouldAskInvitation(rule, *own, *inviter, invitationOpen_)) {
+    Log(1, Format("invitation from %s not shown (invitation rule %d)", account.c_str(), rule));
+    return;
+  }
   const std::string text = flow::InvitationText(*inviter);
   FlashIfInBackground();
   // No is the default: a box that pops up while the user types must not take his Enter.

@@ -33,6 +33,7 @@
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
 #define IDD_AUTOMATCH 358
+#define IDD_GAME_SETTINGS 282
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -87,6 +88,31 @@
 #define IDC_SERVICE_LIST 1026
 // The automatic matching dialog's hidden "开始随机游戏配对" (its rows' ids are 1000 + 10 i + k).
 #define IDC_AUTOMATCH_RANDOM 1282
+
+// The game settings dialog's controls: the invitation and chat rules, the seating rules,
+// the group of the room's game and its four partner limits (check box and edit).
+#define IDC_GSET_INVITE_NONE 1076
+#define IDC_GSET_INVITE_FRIENDS 1077
+#define IDC_GSET_INVITE_ALL 1078
+#define IDC_GSET_CHAT_NONE 1241
+#define IDC_GSET_CHAT_FRIENDS 1242
+#define IDC_GSET_CHAT_ALL 1243
+#define IDC_GSET_SAME_ADDRESS 1079
+#define IDC_GSET_RATE_ON 1080
+#define IDC_GSET_RATE 1081
+#define IDC_GSET_SPEED_ON 1082
+#define IDC_GSET_SPEED 1083
+#define IDC_GSET_PASSWORD 1085
+#define IDC_GSET_AUTO_SIT 1197
+#define IDC_GSET_LIMITS 1194
+#define IDC_GSET_LOW_SCORE_ON 1003
+#define IDC_GSET_LOW_SCORE 1146
+#define IDC_GSET_SCORE_GAP_ON 1004
+#define IDC_GSET_SCORE_GAP 1195
+#define IDC_GSET_LOW_SILVER_ON 1005
+#define IDC_GSET_LOW_SILVER 1153
+#define IDC_GSET_SILVER_GAP_ON 1006
+#define IDC_GSET_SILVER_GAP 1196
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181

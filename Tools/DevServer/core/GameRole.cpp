@@ -49,6 +49,7 @@ struct Client {
   uint8_t room = 0;  // 0: in no room
   uint32_t entry = 0;  // counts the room entries: a timer of an earlier stay finds it changed
   net::SeatingConditions conditions;
+  uint32_t conditionsEntry = 0;  // the entry whose conditions came last
   int64_t probeSentAt = -1;
 };
 
@@ -485,21 +486,26 @@ class GameRole final : public HandlerRole {
   // at a table with a free seat invites it, as another lobby would (11115 with the
   // inviter's account).
   void ArmInvite(uint64_t id) {
-    ArmOnce(id, behaviour_.inviteAfterSeconds, inviteDone, inviteArmed_, [this](Client& client) {
-      GameRoom& room = rooms_.at(client.room);
-      const Member* me = room.Find(client.account.name);
-      const std::string inviter = me ? Inviter(room, *me) : std::string();
-      if (inviter.empty()) {
-        client.connection->Log("no generated user can invite (--invite-after): no free seat at a table that waits");
-        return;
-      }
-      const Member& who = *room.Find(inviter);
-      net::TableInvitationToClient invitation;
-      invitation.account.Set(inviter);
-      client.connection->Send(invitation);
-      client.connection->Log("invitation from the generated user " + inviter + " at table " +
-                             std::to_string(who.info.tableNumber) + " (--invite-after)");
-    });
+    ArmOnce(id, behaviour_.inviteAfterSeconds, inviteDone, inviteArmed_,
+            [this](Client& client) { Invite(client, "--invite-after"); });
+  }
+
+  // A generated user waiting at a table with a free seat invites the client; the log
+  // names the option that asked for it.
+  void Invite(Client& client, const std::string& option) {
+    GameRoom& room = rooms_.at(client.room);
+    const Member* me = room.Find(client.account.name);
+    const std::string inviter = me ? Inviter(room, *me) : std::string();
+    if (inviter.empty()) {
+      client.connection->Log("no generated user can invite (" + option + "): no free seat at a table that waits");
+      return;
+    }
+    const Member& who = *room.Find(inviter);
+    net::TableInvitationToClient invitation;
+    invitation.account.Set(inviter);
+    client.connection->Send(invitation);
+    client.connection->Log("invitation from the generated user " + inviter + " at table " +
+                           std::to_string(who.info.tableNumber) + " (" + option + ")");
   }
 
   // A generated user seated or ready at a table that waits with a free seat, where the
@@ -542,6 +548,10 @@ class GameRole final : public HandlerRole {
     client.conditions = m;
     if (!client.room) return;
     if (Member* me = rooms_.at(client.room).Find(client.account.name)) me->conditions = m;
+    // The conditions of the entry itself are not a change.
+    const bool changed = client.conditionsEntry == client.entry;
+    client.conditionsEntry = client.entry;
+    if (changed && behaviour_.inviteOnConditions) Invite(client, "--invite-on-conditions");
   }
 
   void OnSeat(Connection& c, const net::SeatOperation& m) {

@@ -190,6 +190,8 @@ const char* ServerUsage() {
          "  --drop-in-room N      close the first connection that enters a room N s later\n"
          "  --invite-after N      N s after a client enters a room, a generated user waiting at\n"
          "                        a table with a free seat invites it (11115), once\n"
+         "  --invite-on-conditions  a generated user invites a client each time it sends its\n"
+         "                        seating conditions (11117) again in its room\n"
          "  --chat-script FILE    chat lines (11001) to every client that enters a room, each\n"
          "                        after its pause: DELAY_MS KIND SUBKIND FROM TO TEXT\n"
          "  --chat-repeat         ... starting over after the last line\n"
@@ -376,6 +378,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
         *error = "--chat-script " + *error;
         return false;
       }
+    } else if (arg == "--invite-on-conditions") {
+      o.game.inviteOnConditions = true;
     } else if (arg == "--chat-repeat") {
       o.game.chatRepeat = true;
     } else if (arg == "--bank-file") {

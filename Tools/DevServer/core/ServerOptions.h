@@ -90,6 +90,7 @@ struct GameBehaviour {
   uint32_t matchMs = 2000;      // automatic matching pairs the waiting users this long after a start; 0: never
   uint32_t dropInRoomSeconds = 0;  // close the first connection that entered a room this long after; 0: never
   uint32_t inviteAfterSeconds = 0;  // a generated user invites the first client in a room this long after; 0: never
+  bool inviteOnConditions = false;  // a generated user invites a client each time it changes its conditions in a room
   std::string chatScriptPath;   // --chat-script, "" for none
   std::vector<ChatScriptLine> chatScript;  // played to every client that enters a room
   bool chatRepeat = false;      // the script starts over after its last line

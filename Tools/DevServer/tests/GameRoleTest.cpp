@@ -637,6 +637,29 @@ TEST(GameRole, AGeneratedUserInvitesAfterTheEntry) {
   EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "no generated user can invite (--invite-after)"));
 }
 
+// --invite-on-conditions: the conditions of the entry invite nobody; each later change of
+// them brings an invitation from a generated user of the room.
+TEST(GameRole, ChangedConditionsBringAnInvitation) {
+  Server server({"--invite-on-conditions"});
+  ASSERT_TRUE(server.Up());
+  Client a(server.Game());
+  ASSERT_EQ(a.Present(server.Ticket("alice", "a1")), 0);
+  const auto users = a.Enter(4);
+  net::SeatingConditions conditions;
+  a.Send(conditions);  // the entry's
+  conditions.sameAddressRule = 0;
+  a.Send(conditions);  // a change
+  const auto invitation = a.WaitFor<net::TableInvitationToClient>();
+  EXPECT_EQ(users.count(invitation.account.Str()), 1u) << invitation.account.Str();
+  EXPECT_TRUE(testkit::WaitForText(server.LogPath(), "(--invite-on-conditions)"));
+  a.Send(conditions);
+  EXPECT_EQ(a.WaitFor<net::TableInvitationToClient>().account, invitation.account);
+  const std::string log = server.Log();
+  size_t sent = 0;
+  for (size_t at = log.find("s->c 11115"); at != std::string::npos; at = log.find("s->c 11115", at + 1)) ++sent;
+  EXPECT_EQ(sent, 2u) << log;
+}
+
 TEST(GameRole, DropInRoomOnceAndTheReconnectEntersAgain) {
   Server server({"--drop-in-room", "1"});
   ASSERT_TRUE(server.Up());

@@ -92,7 +92,7 @@ TEST(ServerOptions, GameBehaviour) {
   ASSERT_TRUE(Parse({"--game-version-result", "3", "--ticket-result", "11", "--room-result", "8", "--room-keep",
                      "--user-list", "single", "--seat-result", "0", "--crowd", "5000", "--seed", "0xFFFFFFFF",
                      "--live-ms", "250", "--probe-ms", "0", "--game-seconds", "2", "--drop-in-room", "3",
-                     "--invite-after", "3600"},
+                     "--invite-after", "3600", "--invite-on-conditions"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.game.versionResult, 3);
@@ -108,6 +108,7 @@ TEST(ServerOptions, GameBehaviour) {
   EXPECT_EQ(o.game.gameSeconds, 2u);
   EXPECT_EQ(o.game.dropInRoomSeconds, 3u);
   EXPECT_EQ(o.game.inviteAfterSeconds, 3600u);
+  EXPECT_TRUE(o.game.inviteOnConditions);
 }
 
 TEST(ServerOptions, ShopBehaviour) {

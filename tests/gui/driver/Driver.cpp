@@ -128,6 +128,7 @@ const std::vector<Driver::CommandInfo>& Driver::Commands() {
       {"set-text", 2, 2, {}, &Driver::SetText},
       {"get-text", 1, 1, {"as"}, &Driver::GetText},
       {"wait-enabled", 2, 2, {"timeout"}, &Driver::WaitEnabled},
+      {"state", 1, 2, {"as", "timeout"}, &Driver::State},
       {"wait-text", 1, 2, {"contains", "timeout"}, &Driver::WaitText},
       {"click", 1, 1, {"how"}, &Driver::Click},
       {"command", 1, 1, {}, &Driver::MenuCommand},
@@ -433,6 +434,28 @@ void Driver::WaitEnabled(const Command& c) {
   if (!WaitFor(TimeoutOf(c), [&] { return (IsWindowEnabled(control) != FALSE) == want; })) {
     Fail("control " + c.args[0] + " is " + (want ? "disabled" : "enabled") + ", not " + (want ? "enabled" : "disabled"));
   }
+void Driver::State(const Command& c) {
+  HWND control = Control(c.args[0]);
+  auto read = [control] {
+    std::string state = IsWindowEnabled(control) ? "enabled" : "disabled";
+    // Check boxes and radio buttons answer BM_GETCHECK; other controls answer 0.
+    DWORD_PTR check = 0;
+    if (SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check) && check == BST_CHECKED) {
+      state += " checked";
+    }
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &info) && info.hwndFocus == control) {
+      state += " focused";
+    }
+    return state;
+  };
+  std::string state = read();
+  if (c.args.size() == 2 && !WaitFor(TimeoutOf(c), [&] { return (state = read()) == c.args[1]; })) {
+    Fail("control " + c.args[0] + " is \"" + state + "\", not \"" + c.args[1] + "\"");
+  }
+  variables_[c.Option("as", "state")] = state;
+  Say("state " + c.args[0] + ": " + state);
 }
 
 void Driver::WaitText(const Command& c) {

@@ -73,6 +73,7 @@ class Driver final : public VariableLookup {
   void SetText(const Command& c);
   void GetText(const Command& c);
   void WaitEnabled(const Command& c);
+  void State(const Command& c);
   void WaitText(const Command& c);
   void Click(const Command& c);
   void MenuCommand(const Command& c);

@@ -664,6 +664,35 @@ TEST_F(RoomTest, HeartbeatOnlyInTheRoomAndProbesAreAnswered) {
   EXPECT_EQ(ports.Last(11116)->As<net::NetworkSpeedToServer>().account.Length(), 0u);
 }
 
+// The settings dialog's conditions: with the chosen same-address rule and only the limits
+// in use, and only while the room holds the main connection.
+TEST_F(RoomTest, ChangedConditionsGoOutOnlyInTheRoom) {
+  settings::SeatRules rules;
+  rules.refuseIp = 0;
+  rules.notPlaySpeed = 7;
+  settings::PartnerLimits limits;
+  limits.useMask = settings::PartnerLimits::kLowMoney;
+  limits.lowMoney = 5000;
+  limits.intervalJF = 99;  // its bit is not set: sent as 0
+  EXPECT_FALSE(flow.SendChangedConditions(rules, limits));
+  EXPECT_TRUE(ports.sent.empty());
+  EnterRoom();
+  ports.sent.clear();
+  EXPECT_TRUE(flow.SendChangedConditions(rules, limits));
+  ASSERT_EQ(Codes(), (std::vector<uint16_t>{11117}));
+  const auto c = ports.Last(11117)->As<net::SeatingConditions>();
+  EXPECT_EQ(c.flags, 1 | 2 | 4 | 32);
+  EXPECT_EQ(c.sameAddressRule, 0u);
+  EXPECT_EQ(c.minSpeed, 7u);
+  EXPECT_EQ(c.lowMoney, 5000);
+  EXPECT_EQ(c.scoreInterval, 0);
+  ports.answer = flow::box::kAnswerNo;
+  Close(0);
+  ports.sent.clear();
+  EXPECT_FALSE(flow.SendChangedConditions(rules, limits));
+  EXPECT_TRUE(ports.sent.empty());
+}
+
 TEST_F(RoomTest, AStepThatGetsNoAnswerEndsLikeALostConnection) {
   ports.answer = flow::box::kAnswerNo;
   Do([&] { flow.RequestRoom(1, 1, 1); });
