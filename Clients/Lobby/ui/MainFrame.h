@@ -44,6 +44,7 @@
 #include "Pane.h"
 #include "Rankings.h"
 #include "RankingsDialog.h"
+#include "ItemBagDialog.h"
 #include "RoomHost.h"
 #include "TableStyles.h"
 #include "UserPanel.h"
@@ -196,6 +197,10 @@ class MainFrame : public Window,
   void OpenBank();
   // The rankings of the current room's game, modally.
   void OpenRankings();
+  // The item bag, modally (logged in).
+  void OpenItemBag();
+  // The room chat used an item of the bag: an open item bag fills its list again.
+  void ItemBagChanged();
 
  private:
   // BankSurroundings
@@ -288,6 +293,7 @@ class MainFrame : public Window,
   // The shop-server services: the host, the bank while it is open, the rankings fetched.
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
+  HWND openItemBag_ = nullptr;
   services::RankingCache rankings_;
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.

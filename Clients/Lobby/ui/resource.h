@@ -32,6 +32,7 @@
 #define IDD_BANK_AMOUNT 325
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
+#define IDD_ITEM_BAG 351
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -84,6 +85,10 @@
 #define IDC_AMOUNT_TARGET 1268
 // The list of the statement and of the rankings.
 #define IDC_SERVICE_LIST 1026
+// The item bag: its list, "使用" (1), "刷新"; "离开" is IDCANCEL.
+#define IDC_BAG_LIST 1026
+#define IDC_BAG_USE 1
+#define IDC_BAG_REFRESH 1262
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181
