@@ -145,6 +145,8 @@ class ItemBagDialog {
   void Fill() {
     if (!port_.Dialog()) return;
     HWND list = List();
+    // The selected item stays selected while the bag still holds it (after a use).
+    const int32_t keep = selectedItem_;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     const std::vector<services::ItemBagRow> rows = services::ItemBagRows(*surroundings_.app.Bag());
@@ -165,6 +167,11 @@ class ItemBagDialog {
         sub.iSubItem = c + 1;
         sub.pszText = text.data();
         SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+      }
+      if (keep != 0 && row.itemId == keep) {
+        LVITEMW state = {};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&state));
       }
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
