@@ -339,6 +339,40 @@ TEST(LoopbackShop, TheItemListAsTheShopWritesIt) {
   }
 }
 
+// A shop server that closes on the request: "连接被中断!", and the bag and its rows stay.
+TEST(LoopbackShop, AFailedRefreshKeepsTheBag) {
+  ChildProcess server;
+  const Ports ports = Start(server, {"--shop-fault", "close"});
+  ASSERT_NE(ports.shop, 0) << server.Stderr();
+  Lobby lobby(ports);
+  ASSERT_TRUE(lobby.LogIn());
+  const std::string path = server.PathFor("mvcc.db");
+  std::filesystem::copy_file(BUILT_ITEM_DB, path);
+  services::ItemDatabase database(path);
+  services::ItemBag bag(database);
+  services::BagEntry flowers;
+  flowers.itemId = 3;
+  flowers.count = 2;
+  bag.Add(flowers);
+  ASSERT_TRUE(bag.Save("demo"));
+  int refills = 0;
+  services::ItemBagFlow items({lobby.network, lobby.ui}, bag, "demo", [&] { ++refills; });
+  lobby.network.AttachService(&items.Service());
+  items.Open();
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_TRUE(lobby.Run([&] { return !items.Service().Busy(); })) << Log(server);
+  items.Service().ShowQueuedBoxes();
+  EXPECT_TRUE(lobby.Shown("box:提示:连接被中断!:0x40"));
+  EXPECT_EQ(refills, 1);
+  ASSERT_EQ(bag.Entries().size(), 1u);
+  EXPECT_EQ(bag.Entries()[0].name, "鲜花");
+  EXPECT_EQ(bag.Entries()[0].count, 2);
+  services::ItemBag stored(database);
+  ASSERT_TRUE(stored.Load("demo"));
+  ASSERT_EQ(stored.Entries().size(), 1u);
+  EXPECT_EQ(stored.Entries()[0].count, 2);
+}
+
 }  // namespace
 
 namespace {
