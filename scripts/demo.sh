@@ -92,7 +92,7 @@ dist=$win64/dist
 # What the lobby reads from its program directory before the login: without any of these
 # it stops at start-up (service.ini only names the web site and the default lobby host).
 missing=()
-for f in Qorvix.exe Mavo.dll MavoDraw.dll Resona.dll CommRes.pak cloths/0/set.ini cloths/1/set.ini service.ini; do
+for f in Qorvix.exe Mavo.dll MavoDraw.dll Resona.dll CommRes.pak cloths/0/set.ini cloths/1/set.ini service.ini mvcc.db; do
   [ -e "$dist/$f" ] || missing+=("$f")
 done
 if [ ${#missing[@]} -gt 0 ]; then

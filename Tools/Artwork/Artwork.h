@@ -10,6 +10,8 @@ namespace art {
 bool WriteCards(const std::string& out);
 // commres/: the lobby's archive pictures and sounds.
 bool WriteLobbyPictures(const std::string& out);
+// commres/item_*.bmp: the item bag's pictures, 32 x 32 (part of the lobby pictures).
+bool WriteItemPictures(const std::string& out);
 bool WriteSounds(const std::string& out);
 // cloths/<n>/: the clothing sets 0, 1 and 12.
 bool WriteClothingSets(const std::string& out);

@@ -570,7 +570,7 @@ bool WriteLobbyPictures(const std::string& out) {
     std::snprintf(name, sizeof name, n < 10 ? "im0%d.bmp" : "im%d.bmp", n);
     keyed(name, c);
   }
-  return ok;
+  return ok && WriteItemPictures(out);
 }
 
 }  // namespace art

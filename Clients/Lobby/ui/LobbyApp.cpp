@@ -67,6 +67,16 @@ bool LobbyApp::Load() {
     Fail("无法确定大厅目录!");
     return false;
   }
+  {
+    // SQLite takes file names in UTF-8.
+    const std::wstring wide = Wide(programDir_ + "mvcc.db");
+    std::string utf8(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    if (!utf8.empty()) utf8.pop_back();  // the terminator
+    items_ = std::make_unique<services::ItemDatabase>(utf8);
+    items_->SetLog([this](int level, const std::string& text) { LogLine(text, level); });
+    bag_ = std::make_unique<services::ItemBag>(*items_);
+  }
   service_ = settings::LoadServiceSettings(programDir_);
   if (service_.passwordPlaceholder.empty()) service_.passwordPlaceholder = kPlaceholder;
   qbi_ = settings::OpenLobbySettings(programDir_).ReadQbi();

@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "Guards.h"
 #include "Mavo.h"
 #include "MavoDraw.h"
 #include "Resona.h"
+#include "ItemDatabase.h"
 #include "LobbySettings.h"
 
 namespace ui {
@@ -66,6 +68,11 @@ class LobbyApp {
   // Loads a sound from the archive into the audio system. False without either.
   bool LoadArchiveSound(const std::string& name);
 
+  // The local item database (ProgramDir + "mvcc.db") and the logged-in account's item
+  // bag; null before Load.
+  services::ItemDatabase* Items() const { return items_.get(); }
+  services::ItemBag* Bag() const { return bag_.get(); }
+
   // One log line: kind 1 information, 3 error.
   void LogLine(const std::string& text, int kind = 1) const;
   // An information line ending in " at T ms", T from the performance counter: the log's
@@ -104,6 +111,8 @@ class LobbyApp {
   IPakReader* archive_ = nullptr;
   IAudioSys* audio_ = nullptr;
   std::map<std::string, IGDISurface*> pictures_;
+  std::unique_ptr<services::ItemDatabase> items_;
+  std::unique_ptr<services::ItemBag> bag_;
 };
 
 }  // namespace ui

@@ -58,7 +58,7 @@ MainFrame::MainFrame(LobbyApp& app)
       loginFlow_(flow::LoginPorts{connections_, *this, environment_}),
       tableStyles_(app.ProgramDir(), [&app](const std::string& line) { app.LogLine(line); }),
       room_(std::make_unique<RoomHost>(*this, app, connections_, tableStyles_, rooms_, onlineCounts_)),
-      matchOptionFile_(app.ProgramDir()) {
+      matchOptions_(*app.Items()) {
   ServiceEnvironment services;
   services.shopEntry = [this]() -> std::optional<std::string> {
     const catalogue::LobbyConfigEntry* entry = gameCatalogue_.FindLobbyConfig("shopsvr");
@@ -597,6 +597,8 @@ void MainFrame::RunUpdater(const std::string& arguments) {
 
 void MainFrame::SetLoggedInAccount(const std::string& account) {
   ownAccount_ = account;
+  // The bag belongs to the account now logged in.
+  if (services::ItemBag* bag = app_.Bag()) bag->Load(account);
   UpdateStatusBar();
   RefreshUserCard();
 }
@@ -656,7 +658,7 @@ void MainFrame::OnToolCommand(int id) {
       break;
     case ID_TOOL_ITEMS:
       if (LoggedIn()) {
-        NotAvailableYet("道具");
+        OpenItemBag();
       } else {
         PostToSelf(kOpenLoginDialog, 0, 0);
       }
@@ -692,6 +694,18 @@ void MainFrame::OpenBank() {
   openBank_ = &bank;
   bank.Run(Hwnd());
   openBank_ = nullptr;
+}
+
+void MainFrame::OpenItemBag() {
+  if (openItemBag_) return;
+  ItemBagSurroundings surroundings{app_, BankAccount(), [this](const std::string& text) {
+                                     return room_->Flow().InRoom() && room_->SendRoomChat(text);
+                                   }};
+  ShowItemBag(Hwnd(), *services_, std::move(surroundings), &openItemBag_);
+}
+
+void MainFrame::ItemBagChanged() {
+  if (openItemBag_) SendMessageW(openItemBag_, kItemBagRefresh, 0, 0);
 }
 
 void MainFrame::OpenRankings() {

@@ -42,11 +42,11 @@
 #include "LobbyEnvironment.h"
 #include "LoginDialog.h"
 #include "LoginFlow.h"
-#include "MatchOptionFile.h"
 #include "OnlineCounts.h"
 #include "Pane.h"
 #include "Rankings.h"
 #include "RankingsDialog.h"
+#include "ItemBagDialog.h"
 #include "RoomHost.h"
 #include "TableStyles.h"
 #include "UserPanel.h"
@@ -206,6 +206,10 @@ class MainFrame : public Window,
   void OpenAutoMatch();
   // The game settings dialog, modally; "设定" tells the room's server the new conditions.
   void OpenGameSettings();
+  // The item bag, modally (logged in).
+  void OpenItemBag();
+  // The room chat used an item of the bag: an open item bag fills its list again.
+  void ItemBagChanged();
 
  private:
   // BankSurroundings
@@ -303,12 +307,12 @@ class MainFrame : public Window,
   // The shop-server services: the host, the bank while it is open, the rankings fetched.
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
+  HWND openItemBag_ = nullptr;
   services::RankingCache rankings_;
-  // Automatic matching and its remembered options (the settings file's store; the item
-  // database's has the same three operations and takes its place in the adapter).
+  // Automatic matching and its remembered options, kept per account and game in the item
+  // database's match_option table.
   services::AutoMatch autoMatch_;
-  MatchOptionFile matchOptionFile_;
-  services::MatchOptionAdapter<MatchOptionFile> matchOptions_{matchOptionFile_};
+  services::MatchOptionAdapter<services::ItemDatabase> matchOptions_;
   // The same-address rule chosen last in the game settings (config.dat always keeps 4).
   int sameAddressRule_ = services::kSameAddressAtStart;
   settings::InstallWatcher installWatcher_;

@@ -17,6 +17,8 @@ constexpr UINT kIgnoredMessage = (WM_USER + 502);  // 1526
 constexpr UINT kReloadCatalogue = (WM_USER + 503);  // 1527
 // Open the login dialog; wParam non-zero asks it to submit at once.
 constexpr UINT kOpenLoginDialog = (WM_USER + 504);  // 1528
+// Sent to the open item bag: the bag changed (an item was used), fill the list again.
+constexpr UINT kItemBagRefresh = (WM_USER + 508);  // 1532
 // The command bar asks for one of its popups (wParam: the index).
 constexpr UINT kOpenMenuMessage = (WM_APP + 1);
 // Show the boxes the login queued during a socket event (LoginFlow::ShowQueuedBoxes).

@@ -226,8 +226,23 @@ void RoomHost::ChatReceived(const flow::ChatRecord& record) {
     if (!user) return std::nullopt;
     return user->info.account.Str();
   };
-  // The local item database comes with the item bag; until then item lines show nothing.
-  context.itemName = [](int) -> std::optional<std::string> { return std::nullopt; };
+  // An item-use line: the user's own room chat line takes one piece out of his bag and
+  // shows the bag entry's name; any other shows the name the item database gives. Only
+  // the server's echo of a room chat line stands for a use (a private message can carry
+  // the same text without using anything).
+  bool used = false;
+  context.itemName = [&](int item) -> std::optional<std::string> {
+    if (record.kind == net::ChatMessage::kRoom && net::SameAccount(record.first, context.ownAccount) && app_.Bag()) {
+      if (const std::optional<services::BagEntry> entry = app_.Bag()->UseOne(context.ownAccount, item)) {
+        used = true;
+        if (entry->name.empty()) return std::nullopt;
+        return entry->name;
+      }
+    }
+    const std::optional<services::ItemInfo> info = app_.Items() ? app_.Items()->ReadItem(item) : std::nullopt;
+    if (!info || info->name.empty()) return std::nullopt;
+    return info->name;
+  };
   context.now = LocalClock();
   context.loaded = pictures_.Loaded();
   const flow::ChatLine line = flow::FormatChatRecord(record, context);
@@ -245,6 +260,7 @@ void RoomHost::ChatReceived(const flow::ChatRecord& record) {
   if (line.flash || line.callsUser) FlashIfInBackground();
   if (line.callsUser && beeper_.ShouldBeep(record.first) && app_.Audio()) app_.Audio()->Play("beep.wav", 0);
   if (line.itemUsed && line.ownItemUse) Log(1, Format("item %d used", line.itemUsed));
+  if (used) frame_.ItemBagChanged();
 }
 
 void RoomHost::ReceivePrivate(const flow::ChatRecord& record) {

@@ -34,6 +34,7 @@
 #define IDD_RANKINGS 362
 #define IDD_AUTOMATCH 358
 #define IDD_GAME_SETTINGS 282
+#define IDD_ITEM_BAG 351
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -113,6 +114,10 @@
 #define IDC_GSET_LOW_SILVER 1153
 #define IDC_GSET_SILVER_GAP_ON 1006
 #define IDC_GSET_SILVER_GAP 1196
+// The item bag: its list, "使用" (1), "刷新"; "离开" is IDCANCEL.
+#define IDC_BAG_LIST 1026
+#define IDC_BAG_USE 1
+#define IDC_BAG_REFRESH 1262
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181

@@ -79,7 +79,7 @@ TEST_F(Artwork, EveryRunWritesTheSameBytes) {
     EXPECT_TRUE(Slurp(e.path()) == Slurp(again / rel)) << rel;
     ++files;
   }
-  EXPECT_EQ(files, 110u + 34u + 3u * 10u + 2u + 6u + 4u + 8u);  // ... and the lobby program's eight
+  EXPECT_EQ(files, 110u + 48u + 3u * 10u + 2u + 6u + 4u + 8u);  // ... and the lobby program's eight
   fs::remove_all(again);
 }
 
@@ -474,7 +474,7 @@ TEST_F(Artwork, CommResArchiveHoldsTheLobbyFiles) {
     ++count;
   }
   EXPECT_EQ(directory.Count(), count);
-  EXPECT_EQ(count, 34u);
+  EXPECT_EQ(count, 48u);  // 34 lobby pictures and sounds, 14 item pictures
 }
 #endif
 

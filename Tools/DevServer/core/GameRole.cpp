@@ -991,6 +991,13 @@ class GameRole final : public HandlerRole {
       case net::ChatMessage::kRoom: {
         if (m.subKind != 0) return c.Log("room chat of sub-kind " + std::to_string(m.subKind) + ": dropped");
         if (text.empty()) return c.Log("empty room chat: dropped");
+        // An item use comes back to the room only when the item shop says the sender owns a
+        // piece, which it then takes out.
+        if (const int32_t item = ItemUse(text)) {
+          if (!context_.items.UseOne(sender, item)) {
+            return c.Log("an item use of item " + std::to_string(item) + ", which the sender does not own: dropped");
+          }
+        }
         // The nickname lets a client that does not know the sender show it; an item use
         // keeps the member it aims at.
         const std::string second = ItemUse(text) ? targetAccount : CutGbk(me->info.nickname.View(), 10);
@@ -1019,16 +1026,22 @@ class GameRole final : public HandlerRole {
     }
   }
 
-  // "/use N": an item use, as the lobby writes it.
-  static bool ItemUse(std::string_view text) {
-    if (text.size() < 6 || text[4] != ' ') return false;
+  // "/use N": an item use, as the lobby writes it; its item id (1 to 2^31-1), or 0 for
+  // any other text.
+  static int32_t ItemUse(std::string_view text) {
+    if (text.size() < 6 || text[4] != ' ') return 0;
     for (size_t i = 0; i < 4; ++i) {
       const char c = text[i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != "/use"[i]) return false;
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != "/use"[i]) return 0;
     }
     const size_t digits = text.find_first_not_of(' ', 4);
-    return digits != std::string_view::npos &&
-           text.find_first_not_of("0123456789", digits) == std::string_view::npos;
+    if (digits == std::string_view::npos || text.find_first_not_of("0123456789", digits) != std::string_view::npos ||
+        text.size() - digits > 10) {
+      return 0;
+    }
+    int64_t id = 0;
+    for (size_t i = digits; i < text.size(); ++i) id = id * 10 + (text[i] - '0');
+    return id > 0 && id <= INT32_MAX ? static_cast<int32_t>(id) : 0;
   }
 
   // A generated user answers a private message a moment later, quoting its start: one

@@ -12,6 +12,7 @@
 #include "Fields.h"
 #include "Frame.h"
 #include "ServerOptions.h"
+#include "ItemStore.h"
 #include "Tickets.h"
 
 namespace devserver {
@@ -24,6 +25,7 @@ struct RoleContext {
   const ServerOptions& options;
   PacketLog& log;
   TicketBook& tickets;
+  ItemStore& items;  // the item shop, shared by the shop role and the game servers
 };
 
 class Role {

@@ -12,7 +12,7 @@
 namespace devserver {
 
 Server::Server(const ServerOptions& options, PacketLog& log)
-    : options_(options), log_(log), context_{options, log, tickets_} {}
+    : options_(options), log_(log), items_(ItemsFile(options)), context_{options, log, tickets_, items_} {}
 
 Server::~Server() {
   connections_.clear();

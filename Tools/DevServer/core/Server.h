@@ -50,6 +50,7 @@ class Server {
   const ServerOptions& options_;
   PacketLog& log_;
   TicketBook tickets_;
+  ItemStore items_;
   RoleContext context_;
   std::vector<Listener> listeners_;
   std::vector<std::unique_ptr<Connection>> connections_;

@@ -94,6 +94,10 @@ std::string DataFolder(const ServerOptions& options) {
   return options.dataDir.empty() ? std::string(DEVSERVER_DEMO_DATA) : options.dataDir;
 }
 
+std::string ItemsFile(const ServerOptions& options) {
+  return options.shop.itemsFile.empty() ? DataFolder(options) + "/items.txt" : options.shop.itemsFile;
+}
+
 std::string BankFile(const ServerOptions& options) {
   return options.shop.bankFile.empty() ? DataFolder(options) + "/bank.txt" : options.shop.bankFile;
 }
@@ -201,7 +205,10 @@ const char* ServerUsage() {
          "  --bank-result N       answer every deposit, withdrawal, transfer (13018) with N\n"
          "  --bank-password-result N  answer every password change (13034) with N\n"
          "  --room-bank-result N  answer every in-game bank request (11123) with N (2 to 255)\n"
-         "  --shop-fault KIND     close | silent: close on a request, or never answer\n";
+         "  --shop-fault KIND     close | silent: close on a request, or never answer\n"
+         "  --items-file FILE     the item shop's items (default items.txt in the data folder)\n"
+         "  --item-list TEXT      answer every item list request (13123) with TEXT (UTF-8) as the\n"
+         "                        list, has-items 1\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -382,6 +389,12 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       o.game.inviteOnConditions = true;
     } else if (arg == "--chat-repeat") {
       o.game.chatRepeat = true;
+    } else if (arg == "--items-file") {
+      if (!value(&o.shop.itemsFile)) return false;
+    } else if (arg == "--item-list") {
+      if (!value(&v)) return false;
+      if (!Utf8ToGbk(v, &o.shop.itemList) || o.shop.itemList.size() > 255) return bad(v);
+      o.shop.forceItemList = true;
     } else if (arg == "--bank-file") {
       if (!value(&o.shop.bankFile)) return false;
     } else if (arg == "--bank-query-result" || arg == "--bank-result" || arg == "--bank-password-result" ||

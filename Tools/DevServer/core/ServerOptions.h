@@ -112,6 +112,9 @@ struct ShopBehaviour {
   int roomBankResult = -1;  // 11123 of the game servers: 2 to 255
   ShopFault fault = ShopFault::kNone;
   std::string bankFile;     // "": bank.txt in the data folder
+  std::string itemsFile;    // "": items.txt in the data folder
+  bool forceItemList = false;  // --item-list: every 13123 answer carries itemList
+  std::string itemList;     // GBK
 };
 
 struct ServerOptions {
@@ -134,6 +137,8 @@ std::string DataFolder(const ServerOptions& options);
 
 // The bank file: --bank-file, else bank.txt in the data folder.
 std::string BankFile(const ServerOptions& options);
+// The item shop's file: --items-file, else items.txt in the data folder.
+std::string ItemsFile(const ServerOptions& options);
 
 // The usage text.
 const char* ServerUsage();

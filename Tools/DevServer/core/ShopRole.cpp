@@ -36,6 +36,10 @@ class ShopRole final : public HandlerRole {
       if (Diverted(c)) return;
       c.Send(RankingsFor(m.gameId));
     });
+    On<net::ItemBagRequest>([this](Connection& c, const net::ItemBagRequest& m) {
+      if (Diverted(c)) return;
+      OnItems(c, m);
+    });
   }
   const char* Name() const override { return "shop"; }
 
@@ -162,6 +166,26 @@ class ShopRole final : public HandlerRole {
       e.otherAccount.Set(records[i].other);
       e.amount = records[i].amount;
       e.date.Set(records[i].date);
+    }
+    c.Send(reply);
+  }
+
+  // 13123 names the account: only an account that has logged in through this server's
+  // lobby role is answered with its items.
+  void OnItems(Connection& c, const net::ItemBagRequest& m) {
+    net::ItemBagReply reply;
+    const std::string name = m.account.Str();
+    if (behaviour_.forceItemList) {
+      reply.hasItems = 1;
+      reply.items.Set(behaviour_.itemList);
+      c.Log("answering the forced list (--item-list)");
+    } else if (!context_.tickets.HandedTo(name)) {
+      c.Log("items of an account without a login: none");
+    } else {
+      if (!context_.items.Error().empty()) c.Log(context_.items.Error());
+      const std::string list = context_.items.ListText(name, decltype(reply.items)::kCapacity - 1);
+      reply.hasItems = list.empty() ? 0 : 1;
+      reply.items.Set(list);
     }
     c.Send(reply);
   }

@@ -1,6 +1,6 @@
 // The shop server's role on port 7021 (docs/devserver.md): the personal bank (13031,
-// 13035, 13033, 13036) on the data folder's bank file, and the rankings (13038). Other
-// shop requests are only logged.
+// 13035, 13033, 13036) on the data folder's bank file, the rankings (13038) and the item
+// list (13123) of the item shop (ItemStore). Other shop requests are only logged.
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,8 @@ class Server {
     std::ofstream(data_ + "/catalogue/mavogame.dat", std::ios::binary) << kCatalogue;
     std::ofstream(data_ + "/accounts.txt", std::ios::binary) << kAccounts;
     std::ofstream(data_ + "/rooms.txt", std::ios::binary) << kRooms;
+    // Alice owns two pieces of item 3 in the item shop.
+    std::ofstream(data_ + "/items.txt", std::ios::binary) << "alice 3,2,0,0\n";
     std::vector<std::string> args = {"--lobby", "0", "--shop", "off", "--game", "0:1", "--data", data_,
                                      "--probe-ms", "0", "--max-seconds", testkit::kChildLimit,
                                      "--log", child_.PathFor("log")};
@@ -732,6 +734,10 @@ TEST(GameRole, ChatInTheRoom) {
        none},
       {"an item use keeps its target", Said(2, "", "bob", "/use 3"), Show(2, 0, "alice", "bob", "/use 3"),
        Show(2, 0, "alice", "bob", "/use 3")},
+      {"the last piece of the item", Said(2, "", "", "/USE  3"), Show(2, 0, "alice", "", "/USE  3"),
+       Show(2, 0, "alice", "", "/USE  3")},
+      {"an item use when none is left", Said(2, "", "", "/use 3"), none, none},
+      {"an item use of an item never owned", Said(2, "", "bob", "/use 9"), none, none},
   };
   std::vector<std::string> toAlice, toBob;
   for (const auto& c : cases) {

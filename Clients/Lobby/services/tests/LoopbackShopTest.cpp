@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "Bank.h"
 #include "BuildPaths.h"
 #include "ChildProcess.h"
+#include "ItemBagFlow.h"
 #include "LoopbackNetwork.h"
 #include "Rankings.h"
 #include "RoomFakes.h"
@@ -249,6 +252,125 @@ TEST(LoopbackShop, InAGameRoomTheBankTakesTheRoomConnection) {
   const std::string log = Log(server);
   EXPECT_EQ(Occurrences(log, "c->s 11122"), 2u);
   EXPECT_EQ(log.find("c->s 13031"), std::string::npos) << "no shop request on the in-game route";
+}
+
+// The item bag: "刷新" asks the shop for the account's items (13123), stores them in a copy
+// of the delivered mvcc.db and lists them with their names; an item used in the room
+// comes back as the room's item-use line only while the shop says it is owned, and the
+// next list has one piece fewer.
+TEST(LoopbackShop, TheItemBagAndItsUseInTheRoom) {
+  ChildProcess server;
+  const Ports ports = Start(server, {});
+  ASSERT_NE(ports.shop, 0) << server.Stderr();
+  Lobby lobby(ports);
+  ASSERT_TRUE(lobby.LogIn());
+  const std::string path = server.PathFor("mvcc.db");
+  std::filesystem::copy_file(BUILT_ITEM_DB, path);
+  services::ItemDatabase database(path);
+  services::ItemBag bag(database);
+  int refills = 0;
+  services::ItemBagFlow items({lobby.network, lobby.ui}, bag, "demo", [&] { ++refills; });
+  lobby.network.AttachService(&items.Service());
+  items.Open();
+  EXPECT_EQ(refills, 1);
+  EXPECT_TRUE(bag.Entries().empty());
+
+  auto rows = [&] {
+    std::string s;
+    for (const services::ItemBagRow& r : services::ItemBagRows(bag)) s += std::to_string(r.itemId) + ":" + r.name + "x" + r.count + " ";
+    return s;
+  };
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_TRUE(lobby.Run([&] { return refills == 2; })) << Log(server);
+  EXPECT_EQ(rows(), "1:小喇叭x5 3:鲜花x3 4:鸡蛋x2 6:护身符x1 7:双倍积分卡x2 12:会员卡x1 13:礼花x4 ");
+  EXPECT_EQ(bag.Entries()[5].durability, 30);
+  EXPECT_EQ(bag.Entries()[5].lockState, 1);
+  EXPECT_EQ(lobby.network.ServiceConnection(), nullptr);
+  EXPECT_EQ(items.UseText(3), std::optional<std::string>("/use 3"));
+  EXPECT_FALSE(items.UseText(2).has_value());
+
+  // In the room: item 3 is used once; item 2, which demo does not own, is dropped.
+  lobby.room.RequestRoom(1, 1, 1);
+  ASSERT_TRUE(lobby.Run([&] { return lobby.room.InRoom(); })) << Log(server);
+  ASSERT_TRUE(lobby.room.SendChat(net::ChatMessage::kRoom, "", "/use 2"));
+  ASSERT_TRUE(lobby.room.SendChat(net::ChatMessage::kRoom, "", "/use 3"));
+  ASSERT_TRUE(lobby.Run([&] { return lobby.roomPorts.Has("chat-record:2:0:demo::/use 3"); })) << Log(server);
+  EXPECT_FALSE(lobby.roomPorts.Has("chat-record:2:0:demo::/use 2"));
+  ASSERT_TRUE(bag.UseOne("demo", 3).has_value());
+
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_TRUE(lobby.Run([&] { return refills == 3; })) << Log(server);
+  EXPECT_EQ(rows(), "1:小喇叭x5 3:鲜花x2 4:鸡蛋x2 6:护身符x1 7:双倍积分卡x2 12:会员卡x1 13:礼花x4 ");
+  EXPECT_NE(Log(server).find("which the sender does not own: dropped"), std::string::npos);
+}
+
+// A forced item list: what the lobby keeps of it.
+TEST(LoopbackShop, TheItemListAsTheShopWritesIt) {
+  struct Case {
+    const char* list;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"12,a,b,3,100,0;5,x,y,1;x,a,b,1,0,0;3,a,b,-2,0,0", "12:会员卡x3 "},
+      // Blanks before a record go; one inside a record ends it (4 is skipped).
+      {" 3,,,2,0,0;3,,,1,0,0; 99,,,1,0,0;4 ,,,1,0,0", "3:鲜花x3 99:x1 "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    ChildProcess server;
+    const Ports ports = Start(server, {"--item-list", c.list});
+    ASSERT_NE(ports.shop, 0) << server.Stderr();
+    Lobby lobby(ports);
+    ASSERT_TRUE(lobby.LogIn());
+    const std::string path = server.PathFor("mvcc.db");
+    std::filesystem::copy_file(BUILT_ITEM_DB, path);
+    services::ItemDatabase database(path);
+    services::ItemBag bag(database);
+    bag.Add(services::BagEntry{});  // a refresh starts from an empty bag
+    int refills = 0;
+    services::ItemBagFlow items({lobby.network, lobby.ui}, bag, "demo", [&] { ++refills; });
+    lobby.network.AttachService(&items.Service());
+    ASSERT_TRUE(items.Refresh());
+    ASSERT_TRUE(lobby.Run([&] { return refills == 1; })) << Log(server);
+    std::string got;
+    for (const services::ItemBagRow& r : services::ItemBagRows(bag)) got += std::to_string(r.itemId) + ":" + r.name + "x" + r.count + " ";
+    EXPECT_EQ(got, c.rows);
+  }
+}
+
+// A shop server that closes on the request: "连接被中断!", and the bag and its rows stay.
+TEST(LoopbackShop, AFailedRefreshKeepsTheBag) {
+  ChildProcess server;
+  const Ports ports = Start(server, {"--shop-fault", "close"});
+  ASSERT_NE(ports.shop, 0) << server.Stderr();
+  Lobby lobby(ports);
+  ASSERT_TRUE(lobby.LogIn());
+  const std::string path = server.PathFor("mvcc.db");
+  std::filesystem::copy_file(BUILT_ITEM_DB, path);
+  services::ItemDatabase database(path);
+  services::ItemBag bag(database);
+  services::BagEntry flowers;
+  flowers.itemId = 3;
+  flowers.count = 2;
+  bag.Add(flowers);
+  ASSERT_TRUE(bag.Save("demo"));
+  int refills = 0;
+  services::ItemBagFlow items({lobby.network, lobby.ui}, bag, "demo", [&] { ++refills; });
+  lobby.network.AttachService(&items.Service());
+  items.Open();
+  ASSERT_TRUE(items.Refresh());
+  ASSERT_TRUE(lobby.Run([&] { return !items.Service().Busy(); })) << Log(server);
+  items.Service().ShowQueuedBoxes();
+  EXPECT_TRUE(lobby.Shown("box:提示:连接被中断!:0x40"));
+  EXPECT_EQ(refills, 1);
+  ASSERT_EQ(bag.Entries().size(), 1u);
+  EXPECT_EQ(bag.Entries()[0].name, "鲜花");
+  EXPECT_EQ(bag.Entries()[0].count, 2);
+  services::ItemBag stored(database);
+  ASSERT_TRUE(stored.Load("demo"));
+  ASSERT_EQ(stored.Entries().size(), 1u);
+  EXPECT_EQ(stored.Entries()[0].count, 2);
 }
 
 }  // namespace
