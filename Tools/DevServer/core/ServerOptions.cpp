@@ -197,7 +197,16 @@ const char* ServerUsage() {
          "  --bank-result N       answer every deposit, withdrawal, transfer (13018) with N\n"
          "  --bank-password-result N  answer every password change (13034) with N\n"
          "  --room-bank-result N  answer every in-game bank request (11123) with N (2 to 255)\n"
-         "  --shop-fault KIND     close | silent: close on a request, or never answer\n";
+         "  --shop-fault KIND     close | silent: close on a request, or never answer\n"
+         "account services (shop role):\n"
+         "  --account-file FILE   registered accounts and account changes (default: a file of\n"
+         "                        this process in /tmp, removed at its end)\n"
+         "  --register-result N   answer every registration (13024) with N (1 to 255)\n"
+         "  --supplement-result N answer every supplementary information (13024) with N\n"
+         "  --nickname-result N   answer every nickname change (13022) with N (1 to 255)\n"
+         "  --password-change-result N  answer every password change (13026) with N\n"
+         "  --lock-result N       answer every lock and unlock (13008) with N (0 to 255)\n"
+         "  --login-machine-code CODE  the lobby role takes CODE as every login's machine code\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -299,6 +308,21 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       if (!value(&v)) return false;
       if (!ParseNumber(v, 255, &n)) return bad(v);
       o.lobby.versionResult = static_cast<uint8_t>(n);
+    } else if (arg == "--login-machine-code") {
+      if (!value(&o.lobby.loginMachineCode)) return false;
+    } else if (arg == "--account-file") {
+      if (!value(&o.shop.accountFile)) return false;
+    } else if (arg == "--register-result" || arg == "--supplement-result" || arg == "--nickname-result" ||
+               arg == "--password-change-result" || arg == "--lock-result") {
+      if (!value(&v)) return false;
+      const uint64_t least = arg == "--lock-result" ? 0 : 1;
+      if (!ParseNumber(v, 255, &n) || n < least) return bad(v);
+      int& result = arg == "--register-result"     ? o.shop.registerResult
+                    : arg == "--supplement-result" ? o.shop.supplementResult
+                    : arg == "--nickname-result"   ? o.shop.nicknameResult
+                    : arg == "--lock-result"       ? o.shop.lockResult
+                                                   : o.shop.passwordChangeResult;
+      result = static_cast<int>(n);
     } else if (arg == "--login-result") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 32767, &n)) return bad(v);
