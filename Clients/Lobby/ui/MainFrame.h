@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountServices.h"
 #include "BankDialog.h"
 #include "ClothingSetCache.h"
 #include "ClothingWin.h"
@@ -86,7 +87,8 @@ class MainFrame : public Window,
                   public flow::UiPort,
                   public net::ClientSocketSink,
                   public catalogue::GameListHost,
-                  private BankSurroundings {
+                  private BankSurroundings,
+                  private AccountSurroundings {
  public:
   explicit MainFrame(LobbyApp& app);
   ~MainFrame() override;
@@ -207,6 +209,17 @@ class MainFrame : public Window,
   bool BankTransferRecordFlag() override { return gameCatalogue_.TransferRecordAllowed(); }
   void SetOwnSilver(int64_t silver) override;
   void AskBankLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+  // AccountSurroundings (MainFrameAccounts.cpp)
+  bool AccountsLoggedIn() override;
+  std::string AccountsName() override { return BankAccount(); }
+  net::Block<16> AccountsTicket() override { return BankTicket(); }
+  std::string AccountsNickname() override;
+  void AccountsSetNickname(const std::string& nickname) override;
+  void AccountsAskLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+  void AccountsLoginWith(const std::string& account, const std::string& password) override;
+  // The service area and the account services (MainFrameAccounts.cpp).
+  bool CreateAccountServices();
+  AccountEnvironment MakeAccountEnvironment();
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -288,6 +301,7 @@ class MainFrame : public Window,
   // The shop-server services: the host, the bank while it is open, the rankings fetched.
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
+  std::unique_ptr<AccountServices> accounts_;
   services::RankingCache rankings_;
   settings::InstallWatcher installWatcher_;
   // The rich-edit library of the chat controls, loaded by the deferred start-up step.
