@@ -187,7 +187,7 @@ say "starting the dev server (lobby 7020, shop 7021, a game server on every game
 # come last and win.
 chatArgs=()
 [ -f "$data/chat.txt" ] && chatArgs=(--chat-script "$data/chat.txt" --chat-repeat)
-"$native/bin/devserver" --data "$data" --games --live-ms 2000 --invite-on-conditions "${chatArgs[@]}" --max-seconds "$serverSeconds" \
+"$native/bin/devserver" --data "$data" --account-file "$data/registered.txt" --games --live-ms 2000 --invite-on-conditions "${chatArgs[@]}" --max-seconds "$serverSeconds" \
   "${serverArgs[@]}" >"$serverLog" 2>&1 &
 serverPid=$!
 for _ in $(seq 100); do

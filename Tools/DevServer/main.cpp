@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AccountStore.h"
 #include "PacketLog.h"
 #include "PosixNet.h"
 #include "Server.h"
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
   if (!options.dataDir.empty()) log.Note("data folder " + options.dataDir);
   const std::string why = server.Run(stopFd);
   log.Note("stopping: " + why);
+  // The process's own account store goes with it.
+  if (options.shop.accountFile.empty()) std::remove(devserver::AccountFile(options).c_str());
   return 0;
 }

@@ -14,6 +14,12 @@ const char kConnectFailed[] = "连接服务器失败,请稍候再试!";
 const char kConnectionLost[] = "连接被中断!";
 const char kLobbyTooOld[] = "对不起,大厅版本过低,请升级";
 const char kUpdaterArguments[] = "-i SetupQorvix.exe";
+// The registration dialogs' own texts.
+const char kRegWaitConnecting[] = "正在和服务器建立连接,请稍候...";
+const char kRegWaitVerifying[] = "正在等待服务器验证客户端信息...";
+const char kRegLobbyTooOld[] = "大厅客户端版本过低,请立即升级";
+const char kProxyFailed[] = "代理服务错误,无法建立连接!";
+const char kCaptionError[] = "错误";
 
 constexpr uint32_t kIconStop = 0x10;  // MB_ICONSTOP
 
@@ -126,7 +132,16 @@ void ServiceFlow::End() {
 void ServiceFlow::Fail(Failure failure, const std::string& why) {
   Log(1, why);
   End();
-  if (!Quiet()) {
+  if (variant_ == Variant::kRegistration) {
+    switch (failure) {
+      case Failure::kConnectFailed:
+        Queue(kCaptionNotice, connectError_ == 1 ? kProxyFailed : kConnectFailedAtOnce, box::kIconInformation);
+        break;
+      case Failure::kClosed:
+      case Failure::kTimedOut: Queue(kCaptionError, kConnectionLost, kIconStop); break;
+      case Failure::kLobbyTooOld: break;
+    }
+  } else if (!Quiet()) {
     switch (failure) {
       case Failure::kConnectFailed: Queue(kCaptionNotice, kConnectFailed, box::kIconInformation); break;
       case Failure::kClosed:
@@ -159,7 +174,8 @@ ServiceFlow::OpenResult ServiceFlow::Open(Request request, bool quiet) {
     WipeBytes(request.frame.data(), request.frame.size());
     if (!Quiet()) {
       Queue(kCaptionNotice, kConnectFailedAtOnce, box::kIconInformation);
-      QueueStep([this] { ports_.ui.CloseServiceDialog(); });
+      // The registration dialogs stay open.
+      if (variant_ != Variant::kRegistration) QueueStep([this] { ports_.ui.CloseServiceDialog(); });
     }
     if (onFailure_) onFailure_(Failure::kConnectFailed);
     return OpenResult::kFailed;
@@ -182,7 +198,7 @@ ServiceFlow::OpenResult ServiceFlow::Open(Request request, bool quiet) {
   link_.Connecting(Now());
   since_ = Now();
   if (!Quiet()) {
-    ports_.ui.ShowServiceWait(kWaitConnecting);
+    ports_.ui.ShowServiceWait(variant_ == Variant::kRegistration ? kRegWaitConnecting : kWaitConnecting);
     waitShown_ = true;
   }
   Log(1, "connecting to " + *host + ":" + std::to_string(kShopPort));
@@ -252,12 +268,15 @@ void ServiceFlow::OnConnect(const Connection* from, int result) {
     return;
   }
   if (result != 0) {
+    connectError_ = result;
     Fail(Failure::kConnectFailed, "connecting failed (error " + std::to_string(result) + ")");
     return;
   }
   phase_ = Phase::kLinking;
   SendRecord(net::VersionCheck{});
-  if (waitShown_) ports_.ui.SetServiceWaitText(kWaitVerifying);
+  if (waitShown_) {
+    ports_.ui.SetServiceWaitText(variant_ == Variant::kRegistration ? kRegWaitVerifying : kWaitVerifying);
+  }
 }
 
 void ServiceFlow::OnClose(const Connection* from, int error) {
@@ -288,7 +307,7 @@ void ServiceFlow::OnPacket(const Connection* from, uint16_t code, const uint8_t*
       }
       Log(1, "the shop server refused the version check with " + std::to_string(m.result));
       End();
-      Queue(kCaptionNotice, kLobbyTooOld, kIconStop,
+      Queue(kCaptionNotice, variant_ == Variant::kRegistration ? kRegLobbyTooOld : kLobbyTooOld, kIconStop,
             [this](int) { ports_.ui.StartUpdaterAndQuit(kUpdaterArguments); });
       if (onFailure_) onFailure_(Failure::kLobbyTooOld);
     });
@@ -315,6 +334,12 @@ void ServiceFlow::OnPacket(const Connection* from, uint16_t code, const uint8_t*
 
 void ServiceFlow::OnWaitBoxCancel() {
   if (!waitShown_) return;
+  if (variant_ == Variant::kRegistration) {
+    // The registration gives the request up: nothing that still arrives is handled.
+    Log(1, "waiting box cancelled; the request is given up");
+    End();
+    return;
+  }
   CloseWait();
   // The connection stays so that a late reply is still handled; from now on the
   // request waits as a quiet one does.

@@ -17,6 +17,10 @@
 //    user action until the dialog goes (tournaments).
 //  - kSilent: no waiting box and no boxes for connect errors or a close; the dialog hears
 //    of them through its failure handler (the lobby's account services).
+//  - kRegistration: one request like kOneRequest, with the registration dialogs' texts: a
+//    connect error shows the connection-failure box with its code (1 the proxy's text), a
+//    close "连接被中断!" titled "错误", a failure at once keeps the dialog open, and a
+//    cancel closes the connection (no reply is handled after it).
 //
 // Safety rules that go beyond the plain sequence: opening closes whatever the slot holds
 // first; a cancel removes only the waiting box and the operation stays in flight (a late
@@ -59,7 +63,7 @@ class ServiceFlow {
   // A request without a waiting box waits this long for its reply (or its connect).
   static constexpr int64_t kQuietTimeoutMs = 30000;
 
-  enum class Variant { kOneRequest, kStaysOpen, kSilent };
+  enum class Variant { kOneRequest, kStaysOpen, kSilent, kRegistration };
   // What ended a request without a reply; the dialog's failure handler hears it after the
   // flow's own box (if any) is queued.
   enum class Failure { kConnectFailed, kClosed, kTimedOut, kLobbyTooOld };
@@ -189,6 +193,7 @@ class ServiceFlow {
   bool quiet_ = false;
   bool waitShown_ = false;
   int64_t since_ = 0;           // of the last step, for the quiet time-out
+  int connectError_ = 0;        // of the last connect error (the registration's box)
 };
 
 }  // namespace flow

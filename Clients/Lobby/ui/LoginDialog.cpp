@@ -234,6 +234,9 @@ class LoginDialog {
     ShowMessage(hwnd_, "注册成功!", "结果", MB_OK | MB_ICONINFORMATION);
     SetText(Item(IDC_LOGIN_ACCOUNT), account);
     SetText(Item(IDC_LOGIN_PASSWORD), password);
+    // The new password now lives in the edit only.
+    volatile char* secret = password.data();
+    for (size_t i = 0; i < password.size(); ++i) secret[i] = 0;
     useRemembered_ = false;
   }
 

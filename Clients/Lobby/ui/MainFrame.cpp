@@ -148,6 +148,14 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     OpenLoginDialog(wParam != 0);
     return 0;
   }
+  if (message == kServiceShowBoxes) {
+    if (accounts_) accounts_->ShowQueuedBoxes();
+    return 0;
+  }
+  if (message == kAccountServiceActivate) {
+    if (accounts_) accounts_->Activate(static_cast<int>(wParam));
+    return 0;
+  }
   if (message == WM_COMMAND) {
     OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     return 0;
@@ -158,6 +166,7 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
       LRESULT result = 0;
       if (room_->OnNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+      if (accounts_ && accounts_->OnNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
       if (commandBar_.OnNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
       return 0;
     }
@@ -274,6 +283,7 @@ void MainFrame::OnCompleteCommandBar() {
 
 void MainFrame::OnDestroy() {
   installWatcher_.Stop();
+  accounts_.reset();
   connections_.CloseMainConnection();
   flow::CloseServiceConnection();
   waitBox_.Destroy();
@@ -305,6 +315,7 @@ void MainFrame::OnTimer(UINT_PTR id) {
       // A login or room step that waits too long for its answer ends here.
       loginFlow_.OnTick();
       room_->Flow().OnTick();
+      if (accounts_) accounts_->OnTick();
       break;
     case kHeartbeatTimer:
       room_->Flow().OnHeartbeat();
@@ -411,6 +422,7 @@ bool MainFrame::CreateViews() {
     return false;
   }
   if (!CreateGameList()) return false;
+  if (!CreateAccountServices()) return false;
   // The home page view: without it the lobby does not start.
   return homeView_.Create(Hwnd(), kHomeViewId, "麦沃游戏主页", false);
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountServices.h"
 #include "AutoMatch.h"
 #include "BankDialog.h"
 #include "ClothingSetCache.h"
@@ -90,7 +91,8 @@ class MainFrame : public Window,
                   public net::ClientSocketSink,
                   public catalogue::GameListHost,
                   private BankSurroundings,
-                  private services::AutoMatchBoardPort {
+                  private services::AutoMatchBoardPort,
+                  private AccountSurroundings {
  public:
   explicit MainFrame(LobbyApp& app);
   ~MainFrame() override;
@@ -221,6 +223,17 @@ class MainFrame : public Window,
   bool BankTransferRecordFlag() override { return gameCatalogue_.TransferRecordAllowed(); }
   void SetOwnSilver(int64_t silver) override;
   void AskBankLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+  // AccountSurroundings (MainFrameAccounts.cpp)
+  bool AccountsLoggedIn() override;
+  std::string AccountsName() override { return BankAccount(); }
+  net::Block<16> AccountsTicket() override { return BankTicket(); }
+  std::string AccountsNickname() override;
+  void AccountsSetNickname(const std::string& nickname) override;
+  void AccountsAskLogin() override { PostToSelf(kOpenLoginDialog, 0, 0); }
+  void AccountsLoginWith(const std::string& account, const std::string& password) override;
+  // The service area and the account services (MainFrameAccounts.cpp).
+  bool CreateAccountServices();
+  AccountEnvironment MakeAccountEnvironment();
 
   // services::AutoMatchBoardPort
   std::optional<Game> MatchGame(uint16_t gameId) override;
@@ -308,6 +321,7 @@ class MainFrame : public Window,
   std::unique_ptr<ServiceHost> services_;
   BankDialog* openBank_ = nullptr;
   HWND openItemBag_ = nullptr;
+  std::unique_ptr<AccountServices> accounts_;
   services::RankingCache rankings_;
   // Automatic matching and its remembered options, kept per account and game in the item
   // database's match_option table.

@@ -108,6 +108,9 @@ void MainFrame::FillLoginDialogData(LoginDialogData& data) {
   }
   data.smallIcon = app_.SmallIcon();
   data.connectionSettings = [this](HWND owner, const std::string& host) { EditConnectionSettings(owner, app_, host); };
+  data.registerAccount = [this](std::string& account, std::string& password) {
+    return accounts_ && accounts_->Register(GetActiveWindow(), &account, &password);
+  };
   data.painted = [this] { ArmDeferredStart(); };
 }
 

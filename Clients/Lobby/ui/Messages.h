@@ -29,6 +29,9 @@ constexpr UINT kShowInvitation = (WM_APP + 3);
 // Posted by a service dialog (bank, rankings) to itself: show the boxes its flow queued
 // during a socket event (ServiceFlow::ShowQueuedBoxes).
 constexpr UINT kServiceShowBoxes = (WM_APP + 4);
+// A double click on an item of the service area, posted to the main window so that the
+// service's dialog opens after the tree's notification: wParam the service number.
+constexpr UINT kAccountServiceActivate = (WM_APP + 41);
 
 // Timers of the main frame.
 constexpr UINT_PTR kSecondTimer = 1000;     // every second: the time-out of a login step

@@ -32,6 +32,10 @@
 #define IDD_BANK_AMOUNT 325
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
+#define IDD_REGISTER 296
+#define IDD_NICKNAME 256
+#define IDD_PASSWORD_CHANGE 257
+#define IDD_SUPPLEMENT 353
 #define IDD_AUTOMATCH 358
 #define IDD_GAME_SETTINGS 282
 #define IDD_ITEM_BAG 351
@@ -85,6 +89,30 @@
 #define IDC_AMOUNT_PASSWORD 1146
 #define IDC_AMOUNT_TARGET_LABEL 1269
 #define IDC_AMOUNT_TARGET 1268
+// The registration dialog's controls.
+#define IDC_REG_ACCOUNT 1146
+#define IDC_REG_NICKNAME 1121
+#define IDC_REG_PASSWORD 1001
+#define IDC_REG_CONFIRM 1002
+#define IDC_REG_GENDER 1107
+#define IDC_REG_QUESTION 1259
+#define IDC_REG_ANSWER 1192
+#define IDC_REG_EMAIL 1193
+#define IDC_REG_REALNAME 1290
+#define IDC_REG_CITIZEN 1291
+#define IDC_REG_STRENGTH 1263
+#define IDC_REG_AGREEMENT 1258
+#define IDC_REG_AGREE 1243
+// The service area's tree view "ServiceView" in the 服务列表 pane.
+#define IDC_SERVICE_VIEW 2050
+// The nickname change, password change and supplementary-information dialogs' controls.
+#define IDC_NICK_CURRENT 1004
+#define IDC_NICK_NEW 1005
+#define IDC_PWCHANGE_NEW 1050
+#define IDC_PWCHANGE_CONFIRM 1051
+#define IDC_SUPP_QUESTION 1259
+#define IDC_SUPP_ANSWER 1192
+#define IDC_SUPP_EMAIL 1193
 // The list of the statement and of the rankings.
 #define IDC_SERVICE_LIST 1026
 // The automatic matching dialog's hidden "开始随机游戏配对" (its rows' ids are 1000 + 10 i + k).

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AccountNames.h"
+#include "AccountStore.h"
 #include "Numbers.h"
 #include "PacketLog.h"
 #include "ServerOptions.h"
@@ -42,8 +43,9 @@ std::string BankDate() {
 }
 
 std::unique_ptr<BankStore> OpenBank(const ServerOptions& options, std::string* error) {
+  // The registered accounts have a bank too.
   std::map<std::string, Account> accounts;
-  if (!LoadAccounts(DataFolder(options) + "/accounts.txt", &accounts, error)) return nullptr;
+  if (!LoadAllAccounts(options, &accounts, error)) return nullptr;
   auto store = std::make_unique<BankStore>(BankFile(options), accounts);
   if (!store->Load(error)) return nullptr;
   return store;

@@ -23,6 +23,11 @@ struct Account {
   int16_t lastServer = 0;
   int16_t lastGame = 0;
   uint16_t clothing = 0;
+  // From the account store (AccountStore.h): a changed password's salted digest (then
+  // the password above no longer opens the account) and the machine the account is
+  // locked to (empty: none).
+  std::string passwordSalt, passwordDigest;
+  std::string machineCode;
 };
 
 // "accounts.txt": UTF-8 lines "account password [key=value ...]", '#' starts a comment.

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "AccountStore.h"
 #include "LinkMessages.h"
 #include "LobbyData.h"
 #include "LoginMessages.h"
@@ -29,7 +30,8 @@ struct LobbySession {
 class LobbyRole final : public HandlerRole {
  public:
   explicit LobbyRole(const RoleContext& context)
-      : behaviour_(context.options.lobby),
+      : options_(context.options),
+        behaviour_(context.options.lobby),
         tickets_(context.tickets),
         dataDir_(context.options.dataDir.empty() ? DEVSERVER_DEMO_DATA : context.options.dataDir),
         random_(std::random_device{}()) {
@@ -59,21 +61,29 @@ class LobbyRole final : public HandlerRole {
   }
 
   void OnLogin(Connection& c, const net::LoginRequest& m) {
+    // accounts.txt with the registered accounts and the account changes of the shop role.
     std::map<std::string, Account> accounts;
     std::string error;
-    if (!LoadAccounts(DataPath("accounts.txt"), &accounts, &error)) c.Log("accounts: " + error);
+    if (!LoadAllAccounts(options_, &accounts, &error)) c.Log("accounts: " + error);
     net::LoginReply reply;
-    const auto it = accounts.find(m.account.Str());
-    if (it == accounts.end()) {
+    const Account* found = FindAccount(accounts, m.account.Str());
+    if (!found) {
       reply.result = 2;
-    } else if (it->second.result != 0) {
-      reply.result = static_cast<int16_t>(it->second.result);
-    } else if (it->second.password != m.password.View()) {
+    } else if (found->result != 0) {
+      reply.result = static_cast<int16_t>(found->result);
+    } else if (!PasswordOpens(*found, m.password.View())) {
       reply.result = 6;
+    } else if (!found->machineCode.empty()) {
+      const std::string code =
+          behaviour_.loginMachineCode.empty() ? m.machineCode.Str() : behaviour_.loginMachineCode;
+      if (code != found->machineCode) {
+        reply.result = 7;
+        c.Log("the account is locked to another machine: result 7");
+      }
     }
     if (behaviour_.loginResult >= 0) reply.result = static_cast<int16_t>(behaviour_.loginResult);
-    if (it != accounts.end()) {
-      const Account& a = it->second;
+    if (found) {
+      const Account& a = *found;
       reply.message.Set(a.message);
       if (reply.result == 0) {
         reply.account.Set(a.name);
@@ -91,7 +101,7 @@ class LobbyRole final : public HandlerRole {
       for (uint8_t& b : reply.ticket.bytes) b = static_cast<uint8_t>(random_());
       // The game servers of this process take the ticket for this account. (A login forced
       // to succeed for an account that is not in the data has no one to stand for.)
-      if (it != accounts.end()) tickets_.Hand(reply.ticket.bytes, it->second);
+      if (found) tickets_.Hand(reply.ticket.bytes, *found);
     }
     // The reply, the server's box and the server time leave in one write: a box followed
     // at once by more packets.
@@ -222,6 +232,7 @@ class LobbyRole final : public HandlerRole {
     c.SendStep("end", end);
   }
 
+  const ServerOptions& options_;
   const LobbyBehaviour& behaviour_;
   TicketBook& tickets_;
   const std::string dataDir_;

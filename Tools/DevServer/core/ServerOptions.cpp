@@ -208,7 +208,16 @@ const char* ServerUsage() {
          "  --shop-fault KIND     close | silent: close on a request, or never answer\n"
          "  --items-file FILE     the item shop's items (default items.txt in the data folder)\n"
          "  --item-list TEXT      answer every item list request (13123) with TEXT (UTF-8) as the\n"
-         "                        list, has-items 1\n";
+         "                        list, has-items 1\n"
+         "account services (shop role):\n"
+         "  --account-file FILE   registered accounts and account changes (default: a file of\n"
+         "                        this process in /tmp, removed at its end)\n"
+         "  --register-result N   answer every registration (13024) with N (1 to 255)\n"
+         "  --supplement-result N answer every supplementary information (13024) with N\n"
+         "  --nickname-result N   answer every nickname change (13022) with N (1 to 255)\n"
+         "  --password-change-result N  answer every password change (13026) with N\n"
+         "  --lock-result N       answer every lock and unlock (13008) with N (0 to 255)\n"
+         "  --login-machine-code CODE  the lobby role takes CODE as every login's machine code\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -310,6 +319,21 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
       if (!value(&v)) return false;
       if (!ParseNumber(v, 255, &n)) return bad(v);
       o.lobby.versionResult = static_cast<uint8_t>(n);
+    } else if (arg == "--login-machine-code") {
+      if (!value(&o.lobby.loginMachineCode)) return false;
+    } else if (arg == "--account-file") {
+      if (!value(&o.shop.accountFile)) return false;
+    } else if (arg == "--register-result" || arg == "--supplement-result" || arg == "--nickname-result" ||
+               arg == "--password-change-result" || arg == "--lock-result") {
+      if (!value(&v)) return false;
+      const uint64_t least = arg == "--lock-result" ? 0 : 1;
+      if (!ParseNumber(v, 255, &n) || n < least) return bad(v);
+      int& result = arg == "--register-result"     ? o.shop.registerResult
+                    : arg == "--supplement-result" ? o.shop.supplementResult
+                    : arg == "--nickname-result"   ? o.shop.nicknameResult
+                    : arg == "--lock-result"       ? o.shop.lockResult
+                                                   : o.shop.passwordChangeResult;
+      result = static_cast<int>(n);
     } else if (arg == "--login-result") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, 32767, &n)) return bad(v);

@@ -63,6 +63,7 @@ enum class DownloadFault {
 struct LobbyBehaviour {
   uint8_t versionResult = 0;   // 10002: 0 accepted, 3 server older, other: lobby too old
   int loginResult = -1;        // every login answers this result; -1: as the accounts say
+  std::string loginMachineCode;  // taken as every login's machine code ("": the login's own)
   uint16_t chunkSize = 8194;   // data bytes per 10008
   uint32_t compressAbove = 1024;  // files larger than this go compressed (catalogue files always)
   DownloadFault fault = DownloadFault::kNone;
@@ -115,6 +116,14 @@ struct ShopBehaviour {
   std::string itemsFile;    // "": items.txt in the data folder
   bool forceItemList = false;  // --item-list: every 13123 answer carries itemList
   std::string itemList;     // GBK
+  // The account services (13030, 13029, 13021, 13025, 13007): a forced result answers
+  // every request of its kind and changes nothing; -1: by the account store.
+  int registerResult = -1;    // 13024 for 13030: 1 to 255
+  int supplementResult = -1;  // 13024 for 13029: 1 to 255
+  int nicknameResult = -1;    // 13022: 1 to 255
+  int passwordChangeResult = -1;// 13026: 1 to 255
+  int lockResult = -1;        // 13008: 0 to 255
+  std::string accountFile;    // "": registered.txt in the data folder
 };
 
 struct ServerOptions {

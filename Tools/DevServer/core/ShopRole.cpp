@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "AccountStore.h"
 #include "BankStore.h"
+#include "InputRules.h"
 #include "PacketLog.h"
 #include "ServiceMessages.h"
 
@@ -39,6 +41,26 @@ class ShopRole final : public HandlerRole {
     On<net::ItemBagRequest>([this](Connection& c, const net::ItemBagRequest& m) {
       if (Diverted(c)) return;
       OnItems(c, m);
+    });
+    On<net::Registration>([this](Connection& c, const net::Registration& m) {
+      if (Diverted(c)) return;
+      OnRegistration(c, m);
+    });
+    On<net::SupplementaryInformation>([this](Connection& c, const net::SupplementaryInformation& m) {
+      if (Diverted(c)) return;
+      OnSupplement(c, m);
+    });
+    On<net::ChangeNickname>([this](Connection& c, const net::ChangeNickname& m) {
+      if (Diverted(c)) return;
+      OnNickname(c, m);
+    });
+    On<net::ChangePassword>([this](Connection& c, const net::ChangePassword& m) {
+      if (Diverted(c)) return;
+      OnPasswordChange(c, m);
+    });
+    On<net::MachineLock>([this](Connection& c, const net::MachineLock& m) {
+      if (Diverted(c)) return;
+      OnMachineLock(c, m);
     });
   }
   const char* Name() const override { return "shop"; }
@@ -186,6 +208,173 @@ class ShopRole final : public HandlerRole {
       const std::string list = context_.items.ListText(name, decltype(reply.items)::kCapacity - 1);
       reply.hasItems = list.empty() ? 0 : 1;
       reply.items.Set(list);
+    }
+    c.Send(reply);
+  }
+
+  // ---- account services
+
+  std::unique_ptr<AccountStore> Store(Connection& c) {
+    std::string error;
+    std::unique_ptr<AccountStore> store = OpenAccountStore(context_.options, &error);
+    if (!store) c.Log("accounts: " + error);
+    return store;
+  }
+  bool SaveStore(Connection& c, const AccountStore& store) {
+    std::string error;
+    if (store.Save(&error)) return true;
+    c.Log("accounts: " + error);
+    return false;
+  }
+  static bool NameWellFormed(const std::string& name) {
+    return name.size() >= accounts::kAccountMin && name.size() <= accounts::kAccountMax && name[0] != '_' &&
+           accounts::HasNoSpaces(name) && accounts::CheckNameCharacters(name) == accounts::kNameOk;
+  }
+  static bool NicknameWellFormed(const std::string& nickname) {
+    return !nickname.empty() && nickname.size() <= accounts::kNicknameMax && accounts::HasNoSpaces(nickname) &&
+           accounts::CheckNameCharacters(nickname) == accounts::kNameOk;
+  }
+  static bool PasswordWellFormed(std::string_view password) {
+    return password.size() >= accounts::kPasswordMin && password.size() <= accounts::kPasswordMax;
+  }
+
+  // 13030: 0 registered, 1 malformed fields, 2 the account exists, 3 the store failed.
+  void OnRegistration(Connection& c, const net::Registration& m) {
+    net::RegistrationResult reply;
+    const std::string name = m.account.Str();
+    std::map<std::string, Account> all;
+    std::string error;
+    if (behaviour_.registerResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.registerResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--register-result)");
+    } else if (!NameWellFormed(name) || !NicknameWellFormed(m.nickname.Str()) ||
+               !PasswordWellFormed(m.password.View()) || m.gender > 1) {
+      reply.result = 1;
+      c.Log("a malformed registration: result 1");
+    } else if (!LoadAllAccounts(context_.options, &all, &error)) {
+      c.Log("accounts: " + error);
+      reply.result = 3;
+    } else if (FindAccount(all, name)) {
+      reply.result = 2;
+      c.Log("the account exists: result 2");
+    } else {
+      std::unique_ptr<AccountStore> store = Store(c);
+      if (!store) {
+        reply.result = 3;
+      } else {
+        StoredAccount& a = store->Entry(name);
+        a.registered = true;
+        a.sex = m.gender;
+        a.nickname = m.nickname.Str();
+        store->SetPassword(a, m.password.Str());
+        a.supplemented = !m.question.View().empty() && !m.answer.View().empty();
+        reply.result = SaveStore(c, *store) ? 0 : 3;
+        // A fresh bank account starts from the registered account's money.
+      }
+    }
+    c.Send(reply);
+  }
+
+  // 13029 names the account instead of carrying the ticket: only an account logged in
+  // through this server's lobby role is answered. 0 stored, 1 already supplemented (or
+  // no login), 3 the store failed.
+  void OnSupplement(Connection& c, const net::SupplementaryInformation& m) {
+    net::RegistrationResult reply;
+    const std::string name = m.account.Str();
+    if (behaviour_.supplementResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.supplementResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--supplement-result)");
+    } else if (!context_.tickets.HandedTo(name)) {
+      reply.result = 1;
+      c.Log("supplementary information for an account without a login: result 1");
+    } else {
+      std::unique_ptr<AccountStore> store = Store(c);
+      StoredAccount* a = store ? &store->Entry(name) : nullptr;
+      if (!a) {
+        reply.result = 3;
+      } else if (a->supplemented) {
+        reply.result = 1;
+        c.Log("already supplemented: result 1");
+      } else {
+        a->supplemented = true;
+        reply.result = SaveStore(c, *store) ? 0 : 3;
+      }
+    }
+    c.Send(reply);
+  }
+
+  // 13021: the ticket names the account. 0 changed, 1 unknown ticket, 2 malformed, 3 store.
+  void OnNickname(Connection& c, const net::ChangeNickname& m) {
+    net::ChangeNicknameResult reply;
+    const Account* holder = Holder(c, m.account);
+    const std::string nickname = m.nickname.Str();
+    if (!holder) {
+      reply.result = 1;
+    } else if (behaviour_.nicknameResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.nicknameResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--nickname-result)");
+    } else if (!NicknameWellFormed(nickname)) {
+      reply.result = 2;
+    } else {
+      const std::string name = holder->name;
+      std::unique_ptr<AccountStore> store = Store(c);
+      if (!store) {
+        reply.result = 3;
+      } else {
+        store->Entry(name).nickname = nickname;
+        reply.result = SaveStore(c, *store) ? 0 : 3;
+        if (reply.result == 0) context_.tickets.Update(name, [&](Account& a) { a.nickname = nickname; });
+      }
+    }
+    c.Send(reply);
+  }
+
+  // 13025: the password of the session's account (the ticket), never of a named one.
+  void OnPasswordChange(Connection& c, const net::ChangePassword& m) {
+    net::ChangePasswordResult reply;
+    const Account* holder = Holder(c, m.account);
+    if (!holder) {
+      reply.result = 1;
+    } else if (behaviour_.passwordChangeResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.passwordChangeResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--password-change-result)");
+    } else if (!PasswordWellFormed(m.password.View())) {
+      reply.result = 2;
+    } else {
+      const std::string name = holder->name;
+      std::unique_ptr<AccountStore> store = Store(c);
+      if (!store) {
+        reply.result = 3;
+      } else {
+        store->SetPassword(store->Entry(name), m.password.Str());
+        reply.result = SaveStore(c, *store) ? 0 : 3;
+      }
+    }
+    c.Send(reply);
+  }
+
+  // 13007: 1 locked, 2 unlocked, 0 refused (unknown ticket, a name other than the
+  // ticket's, a lock without a machine code, an unknown action, the store failed).
+  void OnMachineLock(Connection& c, const net::MachineLock& m) {
+    net::MachineLockResult reply;
+    const Account* holder = context_.tickets.Find(m.account.bytes);
+    const std::string code = m.machineCode.Str();
+    if (!holder) {
+      c.Log("a ticket this server did not hand out: result 0");
+    } else if (behaviour_.lockResult >= 0) {
+      reply.result = static_cast<uint8_t>(behaviour_.lockResult);
+      c.Log("answering " + std::to_string(reply.result) + " (--lock-result)");
+    } else if (!net::SameAccount(holder->name, m.accountName.View())) {
+      c.Log("the account name is not the ticket's: result 0");
+    } else if (m.action > net::MachineLock::kUnlock || (m.action == net::MachineLock::kLock && code.empty())) {
+      c.Log("a malformed lock request: result 0");
+    } else {
+      const std::string name = holder->name;
+      std::unique_ptr<AccountStore> store = Store(c);
+      if (store) {
+        store->Entry(name).machineCode = m.action == net::MachineLock::kLock ? code : std::string();
+        if (SaveStore(c, *store)) reply.result = m.action == net::MachineLock::kLock ? 1 : 2;
+      }
     }
     c.Send(reply);
   }

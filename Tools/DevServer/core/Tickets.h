@@ -24,6 +24,13 @@ class TicketBook {
     }
     return false;
   }
+  // Changes every copy of the account (a new nickname shows in the rooms from now on).
+  template <typename F>
+  void Update(const std::string& name, F&& change) {
+    for (auto& [ticket, account] : handedOut_) {
+      if (net::SameAccount(account.name, name)) change(account);
+    }
+  }
   // The account the ticket was handed to, or null.
   const Account* Find(const uint8_t (&ticket)[16]) const {
     const auto it = handedOut_.find(Key(ticket));
