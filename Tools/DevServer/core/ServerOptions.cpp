@@ -98,6 +98,11 @@ std::string BankFile(const ServerOptions& options) {
   return options.shop.bankFile.empty() ? DataFolder(options) + "/bank.txt" : options.shop.bankFile;
 }
 
+std::string TournamentsFile(const ServerOptions& options) {
+  return options.shop.tournamentsFile.empty() ? DataFolder(options) + "/tournaments.txt"
+                                              : options.shop.tournamentsFile;
+}
+
 const char* CloseAfterName(CloseAfter c) {
   switch (c) {
     case CloseAfter::kNever: return "never";
@@ -197,7 +202,9 @@ const char* ServerUsage() {
          "  --bank-result N       answer every deposit, withdrawal, transfer (13018) with N\n"
          "  --bank-password-result N  answer every password change (13034) with N\n"
          "  --room-bank-result N  answer every in-game bank request (11123) with N (2 to 255)\n"
-         "  --shop-fault KIND     close | silent: close on a request, or never answer\n";
+         "  --shop-fault KIND     close | silent: close on a request, or never answer\n"
+         "  --tournaments-file FILE  the tournament calendar (default tournaments.txt in the data folder)\n"
+         "  --signup-result N     answer every tournament sign-up (13043) with N (-128 to 127)\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -387,6 +394,20 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
                     : arg == "--bank-password-result" ? o.shop.passwordResult
                                                       : o.shop.roomBankResult;
       result = static_cast<int>(n);
+    } else if (arg == "--tournaments-file") {
+      if (!value(&o.shop.tournamentsFile)) return false;
+    } else if (arg == "--signup-result") {
+      if (!value(&v)) return false;
+      long long r = 0;
+      size_t used = 0;
+      try {
+        r = std::stoll(v, &used);
+      } catch (...) {
+        return bad(v);
+      }
+      if (used != v.size() || r < -128 || r > 127) return bad(v);
+      o.shop.signUpForced = true;
+      o.shop.signUpResult = static_cast<int8_t>(r);
     } else if (arg == "--shop-fault") {
       if (!value(&v)) return false;
       if (v == "close") o.shop.fault = ShopFault::kClose;

@@ -110,6 +110,9 @@ struct ShopBehaviour {
   int roomBankResult = -1;  // 11123 of the game servers: 2 to 255
   ShopFault fault = ShopFault::kNone;
   std::string bankFile;     // "": bank.txt in the data folder
+  std::string tournamentsFile;  // "": tournaments.txt in the data folder
+  bool signUpForced = false;    // --signup-result: every 13042 answers signUpResult
+  int8_t signUpResult = 0;
 };
 
 struct ServerOptions {
@@ -132,6 +135,9 @@ std::string DataFolder(const ServerOptions& options);
 
 // The bank file: --bank-file, else bank.txt in the data folder.
 std::string BankFile(const ServerOptions& options);
+
+// The tournament calendar: --tournaments-file, else tournaments.txt in the data folder.
+std::string TournamentsFile(const ServerOptions& options);
 
 // The usage text.
 const char* ServerUsage();
