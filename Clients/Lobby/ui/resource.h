@@ -32,6 +32,9 @@
 #define IDD_BANK_AMOUNT 325
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
+#define IDD_TOURNAMENT 367
+#define IDD_TOURNAMENT_PRIZES 368
+#define IDD_TOURNAMENT_POSTAL 369
 
 // The waiting box's progress bar.
 #define IDC_WAIT_PROGRESS 1003
@@ -84,6 +87,14 @@
 #define IDC_AMOUNT_TARGET 1268
 // The list of the statement and of the rankings.
 #define IDC_SERVICE_LIST 1026
+
+// The tournaments: the list (its buttons 奖品和成绩 and 关闭 are IDOK and IDCANCEL), the
+// sign-up button, the postal details' edits, the prize page's web view.
+#define IDC_TOURNAMENT_LIST 1026
+#define IDC_TOURNAMENT_SIGNUP 1282
+#define IDC_TOURNAMENT_TELEPHONE 1146
+#define IDC_TOURNAMENT_ADDRESS 1289
+#define IDC_TOURNAMENT_PAGE 1290
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181
