@@ -248,6 +248,10 @@ void ServiceFlow::SendPending() {
   const uint16_t code = pending_.code;
   if (!SendFrame(pending_.frame, code)) Log(3, "request " + std::to_string(code) + " could not be sent");
   pending_.frame.clear();
+  // A stream of replies on a connection that stays (the tournament list) has no end
+  // marker and may be empty: it is no operation in flight that could block the next
+  // request or time out. Its replies stay in step until the next request goes.
+  if (variant_ == Variant::kStaysOpen && pending_.several) inFlight_ = false;
   Log(1, "request " + std::to_string(code) + " sent");
 }
 

@@ -14,7 +14,9 @@
 //    waiting box is shown, except for a quiet request (the bank's first query), which
 //    shows neither the box nor any connection message.
 //  - kStaysOpen: the connection stays after the handshake and carries one request per
-//    user action until the dialog goes (tournaments).
+//    user action until the dialog goes (tournaments). A request of several replies (a
+//    list without an end marker) ends its operation once sent; its replies are taken
+//    until the next request.
 //  - kSilent: no waiting box and no boxes for connect errors or a close; the dialog hears
 //    of them through its failure handler (the lobby's account services).
 //  - kRegistration: one request like kOneRequest, with the registration dialogs' texts: a

@@ -16,6 +16,7 @@
 #include "SafeNames.h"
 #include "Shell.h"
 #include "Text.h"
+#include "TournamentDialog.h"
 #include "resource.h"
 
 namespace ui {
@@ -655,7 +656,7 @@ void MainFrame::OnToolCommand(int id) {
       break;
     case ID_TOOL_TOURNAMENT:
       if (LoggedIn()) {
-        NotAvailableYet("比赛");
+        ShowTournaments(Hwnd(), *services_, BankAccount(), app_.ProgramDir());
       } else {
         PostToSelf(kOpenLoginDialog, 0, 0);
       }

@@ -32,6 +32,9 @@
 #define IDD_BANK_AMOUNT 325
 #define IDD_BANK_STATEMENT 357
 #define IDD_RANKINGS 362
+#define IDD_TOURNAMENT 367
+#define IDD_TOURNAMENT_PRIZES 368
+#define IDD_TOURNAMENT_POSTAL 369
 #define IDD_REGISTER 296
 #define IDD_NICKNAME 256
 #define IDD_PASSWORD_CHANGE 257
@@ -146,6 +149,14 @@
 #define IDC_BAG_LIST 1026
 #define IDC_BAG_USE 1
 #define IDC_BAG_REFRESH 1262
+
+// The tournaments: the list (its buttons 奖品和成绩 and 关闭 are IDOK and IDCANCEL), the
+// sign-up button, the postal details' edits, the prize page's web view.
+#define IDC_TOURNAMENT_LIST 1026
+#define IDC_TOURNAMENT_SIGNUP 1282
+#define IDC_TOURNAMENT_TELEPHONE 1146
+#define IDC_TOURNAMENT_ADDRESS 1289
+#define IDC_TOURNAMENT_PAGE 1290
 
 // The chat: the room chat pane's and the private chat window's controls and commands.
 #define IDC_CHAT_VIEW 1181

@@ -23,7 +23,9 @@ void AppendEscaped(std::string* out, unsigned char c) {
 bool IsSecretName(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("pass") != std::string::npos || lower.find("pwd") != std::string::npos;
+  // A tournament sign-up's telephone and postal address are a person's details too.
+  return lower.find("pass") != std::string::npos || lower.find("pwd") != std::string::npos || lower == "telephone" ||
+         lower == "address";
 }
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

@@ -20,8 +20,9 @@ namespace devserver {
 // come out as "\xNN", so a line stays one line whatever a client sends.
 std::string GbkToUtf8(std::string_view gbk);
 
-// Replaces the values of fields whose name contains "pass" or "pwd" (any case) in a
-// "Name field=value ..." description by ***: passwords never reach a log.
+// Replaces the values of fields whose name contains "pass" or "pwd" (any case), and of
+// the fields "telephone" and "address" (a tournament sign-up's personal details), in a
+// "Name field=value ..." description by ***: they never reach a log.
 std::string MaskSecrets(std::string_view description);
 
 // The text after the time stamp of a packet line: "#id role c->s code description".

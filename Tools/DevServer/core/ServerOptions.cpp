@@ -102,6 +102,11 @@ std::string BankFile(const ServerOptions& options) {
   return options.shop.bankFile.empty() ? DataFolder(options) + "/bank.txt" : options.shop.bankFile;
 }
 
+std::string TournamentsFile(const ServerOptions& options) {
+  return options.shop.tournamentsFile.empty() ? DataFolder(options) + "/tournaments.txt"
+                                              : options.shop.tournamentsFile;
+}
+
 const char* CloseAfterName(CloseAfter c) {
   switch (c) {
     case CloseAfter::kNever: return "never";
@@ -217,7 +222,10 @@ const char* ServerUsage() {
          "  --nickname-result N   answer every nickname change (13022) with N (1 to 255)\n"
          "  --password-change-result N  answer every password change (13026) with N\n"
          "  --lock-result N       answer every lock and unlock (13008) with N (0 to 255)\n"
-         "  --login-machine-code CODE  the lobby role takes CODE as every login's machine code\n";
+         "  --login-machine-code CODE  the lobby role takes CODE as every login's machine code\n"
+         "tournaments (shop role):\n"
+         "  --tournaments-file FILE  the tournament calendar (default tournaments.txt in the data folder)\n"
+         "  --signup-result N     answer every tournament sign-up (13043) with N (-128 to 127)\n";
 }
 
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* options, std::string* error) {
@@ -431,6 +439,20 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* option
                     : arg == "--bank-password-result" ? o.shop.passwordResult
                                                       : o.shop.roomBankResult;
       result = static_cast<int>(n);
+    } else if (arg == "--tournaments-file") {
+      if (!value(&o.shop.tournamentsFile)) return false;
+    } else if (arg == "--signup-result") {
+      if (!value(&v)) return false;
+      long long r = 0;
+      size_t used = 0;
+      try {
+        r = std::stoll(v, &used);
+      } catch (...) {
+        return bad(v);
+      }
+      if (used != v.size() || r < -128 || r > 127) return bad(v);
+      o.shop.signUpForced = true;
+      o.shop.signUpResult = static_cast<int8_t>(r);
     } else if (arg == "--shop-fault") {
       if (!value(&v)) return false;
       if (v == "close") o.shop.fault = ShopFault::kClose;

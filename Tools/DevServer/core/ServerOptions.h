@@ -113,6 +113,9 @@ struct ShopBehaviour {
   int roomBankResult = -1;  // 11123 of the game servers: 2 to 255
   ShopFault fault = ShopFault::kNone;
   std::string bankFile;     // "": bank.txt in the data folder
+  std::string tournamentsFile;  // "": tournaments.txt in the data folder
+  bool signUpForced = false;    // --signup-result: every 13042 answers signUpResult
+  int8_t signUpResult = 0;
   std::string itemsFile;    // "": items.txt in the data folder
   bool forceItemList = false;  // --item-list: every 13123 answer carries itemList
   std::string itemList;     // GBK
@@ -148,6 +151,9 @@ std::string DataFolder(const ServerOptions& options);
 std::string BankFile(const ServerOptions& options);
 // The item shop's file: --items-file, else items.txt in the data folder.
 std::string ItemsFile(const ServerOptions& options);
+
+// The tournament calendar: --tournaments-file, else tournaments.txt in the data folder.
+std::string TournamentsFile(const ServerOptions& options);
 
 // The usage text.
 const char* ServerUsage();

@@ -7,6 +7,7 @@
 #include "InputRules.h"
 #include "PacketLog.h"
 #include "ServiceMessages.h"
+#include "TournamentCalendar.h"
 
 namespace devserver {
 
@@ -61,6 +62,16 @@ class ShopRole final : public HandlerRole {
     On<net::MachineLock>([this](Connection& c, const net::MachineLock& m) {
       if (Diverted(c)) return;
       OnMachineLock(c, m);
+    });
+    On<net::TournamentListRequest>([this](Connection& c, const net::TournamentListRequest&) {
+      if (Diverted(c)) return;
+      std::vector<net::TournamentRecord> calendar;
+      if (!Calendar(c, &calendar)) return;
+      for (const net::TournamentRecord& t : calendar) c.Send(t);
+    });
+    On<net::TournamentSignUp>([this](Connection& c, const net::TournamentSignUp& m) {
+      if (Diverted(c)) return;
+      OnSignUp(c, m);
     });
   }
   const char* Name() const override { return "shop"; }
@@ -379,8 +390,46 @@ class ShopRole final : public HandlerRole {
     c.Send(reply);
   }
 
+  // The calendar file, read for every request so that an edit shows at once.
+  bool Calendar(Connection& c, std::vector<net::TournamentRecord>* calendar) {
+    std::string error;
+    if (LoadTournaments(TournamentsFile(context_.options), calendar, &error)) return true;
+    c.Log("tournaments: " + error);
+    return false;
+  }
+
+  void OnSignUp(Connection& c, const net::TournamentSignUp& m) {
+    net::TournamentSignUpResult reply;
+    std::vector<net::TournamentRecord> calendar;
+    const net::TournamentRecord* t = nullptr;
+    if (Calendar(c, &calendar)) {
+      // The first tournament of that id.
+      for (const net::TournamentRecord& r : calendar) {
+        if (r.id == m.id) {
+          t = &r;
+          break;
+        }
+      }
+    }
+    const std::string account = m.account.Str();
+    if (behaviour_.signUpForced) {
+      reply.result = behaviour_.signUpResult;
+      c.Log("answering " + std::to_string(reply.result) + " (--signup-result)");
+    } else if (!t) {
+      reply.result = -20;
+    } else if (!context_.tickets.HandedTo(account)) {
+      // 13042 names the account: only one that logged in through this process counts.
+      reply.result = -2;
+      c.Log("a sign-up for an account without a login: -2");
+    } else {
+      reply.result = signUps_.SignUp(account, *t, m.telephone.Str(), m.address.Str());
+    }
+    c.Send(reply);
+  }
+
   const RoleContext& context_;
   const ShopBehaviour& behaviour_;
+  SignUpBook signUps_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shop server's role on port 7021 (docs/devserver.md): the personal bank (13031,
-// 13035, 13033, 13036) on the data folder's bank file, the rankings (13038) and the item
-// list (13123) of the item shop (ItemStore). Other shop requests are only logged.
+// 13035, 13033, 13036) on the data folder's bank file, the rankings (13038), the item
+// list (13123) of the item shop (ItemStore), the tournaments (13040, 13042) of the data
+// folder's calendar and the account services (AccountStore).
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "Rankings.h"
 #include "RoomFakes.h"
 #include "ServiceFakes.h"
+#include "Tournaments.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class Lobby {
         room.ShowQueuedBoxes();
         bank.Service().ShowQueuedBoxes();
         rankings.Service().ShowQueuedBoxes();
+        tournaments.Service().ShowQueuedBoxes();
       }
     });
   }
@@ -108,6 +110,17 @@ class Lobby {
                                    ranked = rows;
                                    ++fills;
                                  }};
+  struct TournamentRows final : services::TournamentPort {
+    void TournamentAdded(size_t, const services::TournamentRow& row) override { rows.push_back(row); }
+    std::string SignUpAccount() override { return "demo"; }
+    std::vector<services::TournamentRow> rows;
+  } tournamentRows;
+  services::TournamentFlow tournaments{{network, ui}, tournamentRows};
+  // Signs up for row index and waits for the result.
+  bool SignUp(size_t index, services::PostalDetails details = {}) {
+    if (tournaments.SignUp(index, std::move(details)) != services::TournamentFlow::SignUpStart::kSent) return false;
+    return Run([&] { return !tournaments.Service().Busy(); });
+  }
 };
 
 TEST(LoopbackShop, EveryBankOperationAndTheRankings) {
@@ -408,6 +421,57 @@ TEST(LoopbackShop, ATooOldLobbyStartsTheUpdaterAndASilentServerTimesOut) {
   EXPECT_FALSE(lobby.bank.Deposit().has_value()) << "balances stay unknown";
   lobby.network.RunMessageLoop();
   EXPECT_FALSE(lobby.Shown("box:提示:连接被中断!:0x40")) << "the first query is quiet";
+}
+
+}  // namespace
+
+namespace {
+
+// The tournaments on one connection that stays: the demo calendar's five rows, sign-ups
+// by the default rules (a postal one without details refused, the first sign-up taken, a
+// second one refused), then every sign-up forced to one result.
+TEST(LoopbackShop, TournamentListAndSignUps) {
+  ChildProcess server;
+  const Ports ports = Start(server, {});
+  ASSERT_NE(ports.shop, 0) << server.Stderr();
+  Lobby lobby(ports);
+  ASSERT_TRUE(lobby.LogIn());
+  lobby.network.AttachService(&lobby.tournaments.Service());
+  ASSERT_EQ(lobby.tournaments.Open(), flow::ServiceFlow::OpenResult::kStarted);
+  ASSERT_TRUE(lobby.Run([&] { return lobby.tournamentRows.rows.size() == 5; })) << Log(server);
+  EXPECT_EQ(lobby.tournamentRows.rows[0].name, "麦沃象棋年度公开赛");
+  EXPECT_EQ(lobby.tournamentRows.rows[0].fee, "免费");
+  EXPECT_EQ(lobby.tournamentRows.rows[1].matchTime, "每天23:59");
+  EXPECT_EQ(lobby.tournamentRows.rows[2].signUpStart, "每周六");
+  EXPECT_EQ(lobby.tournamentRows.rows[2].fee, "银子5000两");
+  EXPECT_EQ(lobby.tournaments.Records()[4].prizeCount, 5);
+  EXPECT_EQ(lobby.tournaments.Records()[3].page.Str(), "");
+
+  ASSERT_TRUE(lobby.SignUp(0));
+  EXPECT_TRUE(lobby.Shown("box:报名:不满足报名条件!:0x10"));
+  ASSERT_TRUE(lobby.SignUp(0, {"13800000000", "北京市海淀区"}));
+  EXPECT_TRUE(lobby.Shown("box:报名:报名成功!:0x40"));
+  ASSERT_TRUE(lobby.SignUp(0, {"13800000000", "北京市海淀区"}));
+  EXPECT_TRUE(lobby.Shown("box:报名:已经报名了!:0x40"));
+  ASSERT_TRUE(lobby.SignUp(1));
+  EXPECT_EQ(lobby.ui.Count("box:报名:报名成功!:0x40"), 2u);
+  const std::string log = Log(server);
+  EXPECT_EQ(Occurrences(log, "c->s 13040"), 1u);
+  EXPECT_EQ(Occurrences(log, "c->s 13042"), 4u);
+  // The details never reach the server's log.
+  EXPECT_EQ(log.find("13800000000"), std::string::npos);
+  lobby.tournaments.Service().OnDialogDestroyed();
+
+  ChildProcess forced;
+  const Ports other = Start(forced, {"--signup-result", "-20"});
+  ASSERT_NE(other.shop, 0) << forced.Stderr();
+  Lobby second(other);
+  ASSERT_TRUE(second.LogIn());
+  second.network.AttachService(&second.tournaments.Service());
+  second.tournaments.Open();
+  ASSERT_TRUE(second.Run([&] { return second.tournamentRows.rows.size() == 5; })) << Log(forced);
+  ASSERT_TRUE(second.SignUp(1));
+  EXPECT_TRUE(second.Shown("box:报名:没有这个比赛!:0x10"));
 }
 
 }  // namespace

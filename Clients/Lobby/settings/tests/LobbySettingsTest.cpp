@@ -7,6 +7,7 @@
 
 #include "BuildPaths.h"
 #include "LobbySettings.h"
+#include "PostalDetails.h"
 #include "TempDir.h"
 
 namespace settings {
@@ -179,6 +180,29 @@ TEST(LobbySettings, QorvixIniFlags) {
   WriteBytes(f.dir.File("qorvix.ini"), "[Set]\nREAL_TEL=123\n");
   EXPECT_EQ(f.Settings().ReadQorvixIni("Set", "REAL_TEL", ""), "123");
   EXPECT_EQ(f.Settings().ReadQorvixIni("Set", "REAL_ADDR", "-"), "-");
+}
+
+// The tournament sign-up's postal details: written beside QBI without touching it, read
+// back cut between GBK characters (张 is two bytes: five of them in 9 bytes are four).
+TEST(PostalDetails, RoundTripAndCutBetweenCharacters) {
+  Fixture f;
+  WriteBytes(f.dir.File("qorvix.ini"), "[Set]\nQBI=1\n");
+  const std::unique_ptr<ProfileStore> ini = OpenIniFile(f.dir.File("qorvix.ini"));
+  std::string telephone = "-", address = "-";
+  ReadPostalDetails(*ini, 31, 127, &telephone, &address);
+  EXPECT_EQ(telephone, "");
+  EXPECT_EQ(address, "");
+  ASSERT_TRUE(WritePostalDetails(*ini, "010-12345678", "北京市海淀区1号"));
+  ReadPostalDetails(*ini, 31, 127, &telephone, &address);
+  EXPECT_EQ(telephone, "010-12345678");
+  EXPECT_EQ(address, "北京市海淀区1号");
+  EXPECT_TRUE(f.Settings().ReadQbi());
+
+  ASSERT_TRUE(WritePostalDetails(*ini, "1234567890", "张张张张张"));
+  ReadPostalDetails(*ini, 4, 9, &telephone, &address);
+  EXPECT_EQ(telephone, "1234");
+  EXPECT_EQ(address, "张张张张");
+  EXPECT_FALSE(WritePostalDetails(*ini, "1\n[Other]", "x")) << "a line break would change the file";
 }
 
 TEST(ServiceSettings, ShippedFileAndDefaults) {

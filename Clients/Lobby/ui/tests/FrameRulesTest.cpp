@@ -35,6 +35,12 @@ TEST(FrameRules, OnlyHttpAddressesGoToTheBrowser) {
       {"http://a.com/\"x", false},
       {"http://a.com/\r\nx", false},
       {"mailto:someone@example.com", false},
+      // Tournament prize pages come from the shop server: only web pages are shown.
+      {"res://ieframe.dll/navcancl.htm", false},
+      {"\\\\host\\share\\page.htm", false},
+      {"//host/share/page.htm", false},
+      {" http://a.com/", false},
+      {"JavaScript:http://a.com/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.open) << c.address;
 }
