@@ -434,6 +434,8 @@ void Driver::WaitEnabled(const Command& c) {
   if (!WaitFor(TimeoutOf(c), [&] { return (IsWindowEnabled(control) != FALSE) == want; })) {
     Fail("control " + c.args[0] + " is " + (want ? "disabled" : "enabled") + ", not " + (want ? "enabled" : "disabled"));
   }
+}
+
 void Driver::State(const Command& c) {
   HWND control = Control(c.args[0]);
   auto read = [control] {
