@@ -162,6 +162,9 @@ class AutoMatch {
   // A room entry with its offered-games text (11127): the playing flag clears, an open
   // dialog closes as cancelled, and the list is made anew.
   void RoomEntered(std::string_view offered);
+  // The room is left (another room, a lost connection): its offer ends with it, as an
+  // entry without offered games would end it.
+  void RoomLeft() { RoomEntered({}); }
   // The server launched a matched game (11125): playing; that game's entries stop running.
   void GameStarted(uint16_t gameId);
   // The own user is in the room again (state 0): not playing, nothing running.

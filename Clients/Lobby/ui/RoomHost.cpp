@@ -136,6 +136,7 @@ bool RoomHost::ShowRoom(bool matchColumns) {
 }
 
 void RoomHost::RoomLeft() {
+  frame_.AutoMatching().RoomLeft();
   ResetChat();
   view_.Rebuild();
   players_.Rebuild();

@@ -387,6 +387,14 @@ TEST(AutoMatchBoard, NoticesPlayingAndRoomEntry) {
   ASSERT_EQ(next.Rows().size(), 1u);
   EXPECT_EQ(next.Rows()[0].gameId, 5);
   EXPECT_EQ(match.OpenBoard(), &next);
+
+  // Leaving the room (another room without matching, a lost connection) closes the dialog
+  // and ends the offer.
+  match.RoomLeft();
+  EXPECT_EQ(rig.closed, 2);
+  EXPECT_TRUE(next.Closed());
+  EXPECT_EQ(match.OpenBoard(), nullptr);
+  EXPECT_TRUE(match.Entries().empty());
 }
 
 // The port's template fits any store whose rows have checked, minimum and maximum.
