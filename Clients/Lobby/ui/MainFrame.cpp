@@ -794,10 +794,6 @@ void MainFrame::SetOwnSilver(int64_t silver) {
   RefreshUserCard();
 }
 
-void MainFrame::NotAvailableYet(const char* function) {
-  Ask(Format("%s功能暂不可用,将在以后的版本中提供。", function), kPrompt, MB_OK | MB_ICONINFORMATION);
-}
-
 void MainFrame::OpenPage(const std::string& address) {
   if (!OpenInBrowser(Hwnd(), address)) app_.LogLine("page not opened: " + address, 3);
 }

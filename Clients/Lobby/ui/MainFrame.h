@@ -268,7 +268,6 @@ class MainFrame : public Window,
   void OnLoginAccepted(const LoginDialogData& data);
   bool PaintUserCard(HDC dc, const RECT& area);
   void OnToolCommand(int id);
-  void NotAvailableYet(const char* function);
   void OpenPage(const std::string& address);
   void ShowAbout();
   void UpdateStatusBar();
