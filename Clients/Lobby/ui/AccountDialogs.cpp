@@ -216,14 +216,7 @@ class RegistrationDialog final : private services::RegistrationPort {
   }
 
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kServiceShowBoxes) {
-      flow_.Service().ShowQueuedBoxes();
-      return TRUE;
-    }
-    if (message == WaitCancelMessage() && message != 0) {
-      flow_.Service().OnWaitBoxCancel();
-      return TRUE;
-    }
+    if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
         if (wParam == kServiceTickTimer) flow_.Service().OnTick();
@@ -374,14 +367,7 @@ class SupplementDialog final : private services::RegistrationPort {
   }
 
   INT_PTR Handle(UINT message, WPARAM wParam) {
-    if (message == kServiceShowBoxes) {
-      flow_.Service().ShowQueuedBoxes();
-      return TRUE;
-    }
-    if (message == WaitCancelMessage() && message != 0) {
-      flow_.Service().OnWaitBoxCancel();
-      return TRUE;
-    }
+    if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
         if (wParam == kServiceTickTimer) flow_.Service().OnTick();

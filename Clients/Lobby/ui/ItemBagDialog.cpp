@@ -50,14 +50,7 @@ class ItemBagDialog {
   }
 
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kServiceShowBoxes) {
-      flow_.Service().ShowQueuedBoxes();
-      return TRUE;
-    }
-    if (message == WaitCancelMessage() && message != 0) {
-      flow_.Service().OnWaitBoxCancel();
-      return TRUE;
-    }
+    if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case kItemBagRefresh:
         Fill();

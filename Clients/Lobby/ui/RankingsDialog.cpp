@@ -41,14 +41,7 @@ class RankingsDialog {
   }
 
   INT_PTR Handle(UINT message, WPARAM wParam) {
-    if (message == kServiceShowBoxes) {
-      flow_.Service().ShowQueuedBoxes();
-      return TRUE;
-    }
-    if (message == WaitCancelMessage() && message != 0) {
-      flow_.Service().OnWaitBoxCancel();
-      return TRUE;
-    }
+    if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
         if (wParam == kServiceTickTimer) flow_.Service().OnTick();

@@ -10,6 +10,18 @@
 
 namespace ui {
 
+bool HandleServiceMessage(flow::ServiceFlow& service, UINT message) {
+  if (message == kServiceShowBoxes) {
+    service.ShowQueuedBoxes();
+    return true;
+  }
+  if (message != 0 && message == WaitCancelMessage()) {
+    service.OnWaitBoxCancel();
+    return true;
+  }
+  return false;
+}
+
 ServiceHost::ServiceHost(ServiceEnvironment environment)
     : environment_(std::move(environment)),
       slot_({flow::SetServiceConnection, [] { return flow::ServiceConnection(); }, flow::CloseServiceConnection}) {}

@@ -24,6 +24,10 @@
 
 namespace ui {
 
+// A service dialog's share of the connection's messages: the boxes queued for it and the
+// waiting box's cancel. True when the message was one of them.
+bool HandleServiceMessage(flow::ServiceFlow& service, UINT message);
+
 // What the services need of the lobby.
 struct ServiceEnvironment {
   // The url of the catalogue's "shopsvr" entry, or none.

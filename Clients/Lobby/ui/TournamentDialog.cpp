@@ -149,14 +149,7 @@ class TournamentDialog final : private services::TournamentPort {
   HWND List() const { return GetDlgItem(Dialog(), IDC_TOURNAMENT_LIST); }
 
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kServiceShowBoxes) {
-      flow_.Service().ShowQueuedBoxes();
-      return TRUE;
-    }
-    if (message == WaitCancelMessage() && message != 0) {
-      flow_.Service().OnWaitBoxCancel();
-      return TRUE;
-    }
+    if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
         if (wParam == kServiceTickTimer) {

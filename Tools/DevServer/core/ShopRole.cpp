@@ -19,64 +19,40 @@ namespace {
 class ShopRole final : public HandlerRole {
  public:
   explicit ShopRole(const RoleContext& context) : context_(context), behaviour_(context.options.shop) {
-    On<net::BankQuery>([this](Connection& c, const net::BankQuery& m) {
-      if (Diverted(c)) return;
-      OnQuery(c, m);
-    });
-    On<net::BankTransaction>([this](Connection& c, const net::BankTransaction& m) {
-      if (Diverted(c)) return;
-      OnTransaction(c, m);
-    });
-    On<net::BankPassword>([this](Connection& c, const net::BankPassword& m) {
-      if (Diverted(c)) return;
-      OnPassword(c, m);
-    });
-    On<net::BankStatementRequest>([this](Connection& c, const net::BankStatementRequest& m) {
-      if (Diverted(c)) return;
-      OnStatement(c, m);
-    });
-    On<net::RankingRequest>([this](Connection& c, const net::RankingRequest& m) {
-      if (Diverted(c)) return;
-      c.Send(RankingsFor(m.gameId));
-    });
-    On<net::ItemBagRequest>([this](Connection& c, const net::ItemBagRequest& m) {
-      if (Diverted(c)) return;
-      OnItems(c, m);
-    });
-    On<net::Registration>([this](Connection& c, const net::Registration& m) {
-      if (Diverted(c)) return;
-      OnRegistration(c, m);
-    });
-    On<net::SupplementaryInformation>([this](Connection& c, const net::SupplementaryInformation& m) {
-      if (Diverted(c)) return;
-      OnSupplement(c, m);
-    });
-    On<net::ChangeNickname>([this](Connection& c, const net::ChangeNickname& m) {
-      if (Diverted(c)) return;
-      OnNickname(c, m);
-    });
-    On<net::ChangePassword>([this](Connection& c, const net::ChangePassword& m) {
-      if (Diverted(c)) return;
-      OnPasswordChange(c, m);
-    });
-    On<net::MachineLock>([this](Connection& c, const net::MachineLock& m) {
-      if (Diverted(c)) return;
-      OnMachineLock(c, m);
-    });
-    On<net::TournamentListRequest>([this](Connection& c, const net::TournamentListRequest&) {
-      if (Diverted(c)) return;
-      std::vector<net::TournamentRecord> calendar;
-      if (!Calendar(c, &calendar)) return;
-      for (const net::TournamentRecord& t : calendar) c.Send(t);
-    });
-    On<net::TournamentSignUp>([this](Connection& c, const net::TournamentSignUp& m) {
-      if (Diverted(c)) return;
-      OnSignUp(c, m);
-    });
+    Serve(&ShopRole::OnQuery);
+    Serve(&ShopRole::OnTransaction);
+    Serve(&ShopRole::OnPassword);
+    Serve(&ShopRole::OnStatement);
+    Serve(&ShopRole::OnRankings);
+    Serve(&ShopRole::OnItems);
+    Serve(&ShopRole::OnRegistration);
+    Serve(&ShopRole::OnSupplement);
+    Serve(&ShopRole::OnNickname);
+    Serve(&ShopRole::OnPasswordChange);
+    Serve(&ShopRole::OnMachineLock);
+    Serve(&ShopRole::OnTournamentList);
+    Serve(&ShopRole::OnSignUp);
   }
   const char* Name() const override { return "shop"; }
 
  private:
+  // Every request first passes the --shop-fault switch, then goes to its handler.
+  template <class Message>
+  void Serve(void (ShopRole::*handler)(Connection&, const Message&)) {
+    On<Message>([this, handler](Connection& c, const Message& m) {
+      if (!Diverted(c)) (this->*handler)(c, m);
+    });
+  }
+
+  void OnRankings(Connection& c, const net::RankingRequest& m) { c.Send(RankingsFor(m.gameId)); }
+
+  // One 13041 per tournament, on the same connection, which stays open.
+  void OnTournamentList(Connection& c, const net::TournamentListRequest&) {
+    std::vector<net::TournamentRecord> calendar;
+    if (!Calendar(c, &calendar)) return;
+    for (const net::TournamentRecord& t : calendar) c.Send(t);
+  }
+
   // --shop-fault: the request gets no answer.
   bool Diverted(Connection& c) {
     switch (behaviour_.fault) {
