@@ -384,6 +384,7 @@ TEST(AutoMatchBoard, NoticesPlayingAndRoomEntry) {
   board.reset();  // its destruction leaves the list alone
 
   AutoMatchBoard next(match, options, rig, "demo", 50000);
+  next.SetView(&rig);
   ASSERT_EQ(next.Rows().size(), 1u);
   EXPECT_EQ(next.Rows()[0].gameId, 5);
   EXPECT_EQ(match.OpenBoard(), &next);
