@@ -65,6 +65,11 @@ void WipeBytes(void* data, size_t length) {
   for (size_t i = 0; i < length; ++i) p[i] = 0;
 }
 
+void WipeText(std::string& secret) {
+  WipeBytes(secret.data(), secret.size());
+  secret.clear();
+}
+
 bool SendWipingFrame(Connection& connection, std::vector<uint8_t>& frame) {
   if (frame.empty()) return false;
   std::vector<uint8_t> out = frame;

@@ -54,6 +54,8 @@ std::optional<std::string> ShopHost(const std::string& url);
 
 // Overwrites bytes that held a secret so that the compiler cannot drop the writes.
 void WipeBytes(void* data, size_t length);
+// Overwrites a text that held a secret, then empties it.
+void WipeText(std::string& secret);
 
 // Sends a plain frame over connection, enciphered with its cipher when that is on, and
 // wipes the frame and the enciphered copy (a frame may hold a password digest).

@@ -25,11 +25,6 @@ AccountReplyBox AskLoginBox(const char* text) {
   return b;
 }
 
-void Wipe(std::string& secret) {
-  flow::WipeBytes(secret.data(), secret.size());
-  secret.clear();
-}
-
 template <typename T>
 void WipeRecord(T& record) {
   flow::WipeBytes(&record, sizeof record);
@@ -124,7 +119,7 @@ AccountReplyBox AccountConnectFailureBox(int request) {
 // ---------------------------------------------------------------- remembered inputs
 
 void RegistrationMemory::Clear() {
-  Wipe(password);
+  flow::WipeText(password);
   account.clear();
   nickname.clear();
   gender = 0;
@@ -146,7 +141,7 @@ RegistrationFlow::RegistrationFlow(flow::ServicePorts ports, RegistrationPort& p
   service_.OnReply<net::RegistrationResult>([this](const net::RegistrationResult& m) { OnResult(m); });
   service_.OnFailure([this](flow::ServiceFlow::Failure) {
     pending_ = Pending::kNone;
-    Wipe(password_);
+    flow::WipeText(password_);
   });
 }
 
@@ -172,14 +167,14 @@ std::optional<accounts::FormProblem> RegistrationFlow::Register(accounts::Regist
   flow::ServiceFlow::Request request = flow::ServiceFlow::Make(r, {net::RegistrationResult::kCode});
   WipeRecord(r);
   account_ = form.account;
-  Wipe(password_);
+  flow::WipeText(password_);
   password_ = form.password;
-  Wipe(form.password);
-  Wipe(form.confirmation);
+  flow::WipeText(form.password);
+  flow::WipeText(form.confirmation);
   pending_ = Pending::kRegistration;
   if (service_.Open(std::move(request)) != flow::ServiceFlow::OpenResult::kStarted) {
     pending_ = Pending::kNone;
-    Wipe(password_);
+    flow::WipeText(password_);
   }
   return std::nullopt;
 }
@@ -210,15 +205,15 @@ void RegistrationFlow::OnResult(const net::RegistrationResult& m) {
     if (box.success) {
       const std::string account = account_;
       std::string password = password_;
-      Wipe(password_);
+      flow::WipeText(password_);
       RememberedRegistration().Clear();
       service_.QueueStep([this, account, password]() mutable {
         port_.Registered(account, password);
-        Wipe(password);
+        flow::WipeText(password);
       });
       return;
     }
-    Wipe(password_);
+    flow::WipeText(password_);
     if (box.shown) {
       const bool focus = box.focusAccount;
       service_.Queue(box.caption, box.text, box.style, [this, focus](int) {
@@ -311,14 +306,14 @@ bool AccountServiceFlow::ChangeNickname(const std::string& nickname) {
 
 bool AccountServiceFlow::ChangePassword(std::string& password) {
   if (!port_.AccountLoggedIn()) {
-    Wipe(password);
+    flow::WipeText(password);
     port_.AskAccountLogin();
     return false;
   }
   net::ChangePassword m;
   m.account = port_.AccountTicket();
   m.password.Set(accounts::CutGbk(password, accounts::kPasswordMax));
-  Wipe(password);
+  flow::WipeText(password);
   flow::ServiceFlow::Request frame = flow::ServiceFlow::Make(m, {net::ChangePasswordResult::kCode});
   WipeRecord(m);
   return Start(kPassword, std::move(frame));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "BuildMachineIdentity.h"
+#include "ModalDialog.h"
 #include "Text.h"
 #include "Window.h"
 #include "resource.h"
@@ -14,11 +15,6 @@ namespace ui {
 namespace {
 
 const char kNotice[] = "提示";
-
-void Wipe(std::string& secret) {
-  flow::WipeBytes(secret.data(), secret.size());
-  secret.clear();
-}
 
 // Clears an edit's text and the memory the edit kept of it.
 void ClearEdit(HWND edit) { SetWindowTextW(edit, L""); }
@@ -157,35 +153,25 @@ std::string LoadAgreement(const std::string& programDir) {
 
 namespace {
 
-class RegistrationDialog final : private services::RegistrationPort {
+class RegistrationDialog final : private ModalDialog<RegistrationDialog>, private services::RegistrationPort {
+  friend class ModalDialog<RegistrationDialog>;
+
  public:
   RegistrationDialog(ServiceHost& host, const AccountEnvironment& environment)
       : host_(host), environment_(environment), port_(host), flow_({host, port_}, *this) {}
 
   bool Run(HWND owner) {
-    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_REGISTER), owner, Proc,
-                           reinterpret_cast<LPARAM>(this)) == IDOK;
+    return RunModal(IDD_REGISTER, owner) == IDOK;
   }
   std::string account;
   std::string password;
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<RegistrationDialog*>(lParam);
-      self->dialog_ = dialog;
-      self->port_.SetDialog(dialog);
-      self->OnInit();
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<RegistrationDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam, lParam) : FALSE;
-  }
-
   HWND Item(int id) const { return GetDlgItem(dialog_, id); }
 
-  void OnInit() {
+  void OnInit(HWND dialog) {
+    dialog_ = dialog;
+    port_.SetDialog(dialog);
     SetSmallIcon(dialog_);
     host_.Attach(&flow_.Service());
     SetTimer(dialog_, kServiceTickTimer, 1000, nullptr);
@@ -261,7 +247,7 @@ class RegistrationDialog final : private services::RegistrationPort {
   void UpdateStrength() {
     std::string typed = ReadProtected(Item(IDC_REG_PASSWORD));
     level_ = accounts::RatePassword(typed);
-    Wipe(typed);
+    flow::WipeText(typed);
     SetText(Item(IDC_REG_STRENGTH), accounts::PasswordLevelName(level_));
     InvalidateRect(Item(IDC_REG_STRENGTH), nullptr, TRUE);
   }
@@ -272,7 +258,7 @@ class RegistrationDialog final : private services::RegistrationPort {
     services::RegistrationMemory& memory = services::RememberedRegistration();
     memory.account = GetText(Item(IDC_REG_ACCOUNT));
     memory.nickname = GetText(Item(IDC_REG_NICKNAME));
-    Wipe(memory.password);
+    flow::WipeText(memory.password);
     memory.password = ReadProtected(Item(IDC_REG_PASSWORD));
     const LRESULT gender = SendMessageW(Item(IDC_REG_GENDER), CB_GETCURSEL, 0, 0);
     memory.gender = gender == 1 ? 1 : 0;
@@ -306,8 +292,8 @@ class RegistrationDialog final : private services::RegistrationPort {
     form.citizenId = GetText(Item(IDC_REG_CITIZEN));
     const std::optional<accounts::FormProblem> problem =
         flow_.Register(form, memory.gender, words_, CurrentYear());
-    Wipe(form.password);
-    Wipe(form.confirmation);
+    flow::WipeText(form.password);
+    flow::WipeText(form.confirmation);
     if (problem) ShowProblem(dialog_, *problem);
   }
 
@@ -336,37 +322,31 @@ class RegistrationDialog final : private services::RegistrationPort {
 
 // ---------------------------------------------------------------- supplement (353)
 
-class SupplementDialog final : private services::RegistrationPort {
+class SupplementDialog final : private ModalDialog<SupplementDialog>, private services::RegistrationPort {
+  friend class ModalDialog<SupplementDialog>;
+
  public:
   SupplementDialog(ServiceHost& host, std::string account)
       : host_(host), account_(std::move(account)), port_(host), flow_({host, port_}, *this) {}
 
   bool Run(HWND owner) {
-    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_SUPPLEMENT), owner, Proc,
-                           reinterpret_cast<LPARAM>(this)) == IDOK;
+    return RunModal(IDD_SUPPLEMENT, owner) == IDOK;
   }
 
  private:
-  static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<SupplementDialog*>(lParam);
-      self->dialog_ = dialog;
-      self->port_.SetDialog(dialog);
-      SetSmallIcon(dialog);
-      self->host_.Attach(&self->flow_.Service());
-      SetTimer(dialog, kServiceTickTimer, 1000, nullptr);
-      FillQuestions(GetDlgItem(dialog, IDC_SUPP_QUESTION));
-      SendDlgItemMessageW(dialog, IDC_SUPP_QUESTION, CB_SETCURSEL, 0, 0);
-      Limit(dialog, IDC_SUPP_ANSWER, 255);
-      Limit(dialog, IDC_SUPP_EMAIL, 50);
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<SupplementDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam) : FALSE;
+  void OnInit(HWND dialog) {
+    dialog_ = dialog;
+    port_.SetDialog(dialog);
+    SetSmallIcon(dialog);
+    host_.Attach(&flow_.Service());
+    SetTimer(dialog, kServiceTickTimer, 1000, nullptr);
+    FillQuestions(GetDlgItem(dialog, IDC_SUPP_QUESTION));
+    SendDlgItemMessageW(dialog, IDC_SUPP_QUESTION, CB_SETCURSEL, 0, 0);
+    Limit(dialog, IDC_SUPP_ANSWER, 255);
+    Limit(dialog, IDC_SUPP_EMAIL, 50);
   }
 
-  INT_PTR Handle(UINT message, WPARAM wParam) {
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM) {
     if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
@@ -476,9 +456,9 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         std::string password = ReadProtected(GetDlgItem(dialog, IDC_PWCHANGE_NEW));
         std::string confirmation = ReadProtected(GetDlgItem(dialog, IDC_PWCHANGE_CONFIRM));
         const auto problem = accounts::CheckNewPassword(password, confirmation);
-        Wipe(confirmation);
+        flow::WipeText(confirmation);
         if (problem) {
-          Wipe(password);
+          flow::WipeText(password);
           ShowProblem(dialog, *problem);
           return TRUE;
         }
@@ -506,7 +486,7 @@ bool RunRegistration(HWND owner, ServiceHost& host, const AccountEnvironment& en
   if (!dialog.Run(owner)) return false;
   *account = dialog.account;
   *password = std::move(dialog.password);
-  Wipe(dialog.password);
+  flow::WipeText(dialog.password);
   return true;
 }
 

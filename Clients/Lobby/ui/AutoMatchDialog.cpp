@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ModalDialog.h"
 #include "ServiceHost.h"
 #include "Text.h"
 #include "Window.h"
@@ -26,31 +27,20 @@ constexpr int kButtonsHeight = 44;
 // Digits of the largest 32-bit value.
 constexpr int kRangeDigits = 10;
 
-class AutoMatchDialog final : private services::AutoMatchView {
+class AutoMatchDialog final : private ModalDialog<AutoMatchDialog>, private services::AutoMatchView {
+  friend class ModalDialog<AutoMatchDialog>;
+
  public:
   explicit AutoMatchDialog(services::AutoMatchBoard& board) : board_(board) {}
   AutoMatchDialog(const AutoMatchDialog&) = delete;
   AutoMatchDialog& operator=(const AutoMatchDialog&) = delete;
 
   void Run(HWND owner) {
-    DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_AUTOMATCH), owner, DialogProc,
-                    reinterpret_cast<LPARAM>(this));
+    RunModal(IDD_AUTOMATCH, owner);
   }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<AutoMatchDialog*>(lParam);
-      self->dialog_ = dialog;
-      self->OnInit();
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<AutoMatchDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam) : FALSE;
-  }
-
-  INT_PTR Handle(UINT message, WPARAM wParam) {
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
       case kAutoMatchRowsChanged:
         ApplyAll();
@@ -69,7 +59,8 @@ class AutoMatchDialog final : private services::AutoMatchView {
     }
   }
 
-  void OnInit() {
+  void OnInit(HWND dialog) {
+    dialog_ = dialog;
     SetSmallIcon(dialog_);
     board_.SetView(this);
     font_ = reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LobbyApp.h"
+#include "ModalDialog.h"
 #include "Text.h"
 #include "Window.h"
 #include "resource.h"
@@ -17,7 +18,9 @@ namespace {
 
 constexpr int kPictureSize = 32;
 
-class ItemBagDialog {
+class ItemBagDialog : private ModalDialog<ItemBagDialog> {
+  friend class ModalDialog<ItemBagDialog>;
+
  public:
   ItemBagDialog(ServiceHost& host, ItemBagSurroundings surroundings, HWND* opened)
       : host_(host),
@@ -32,23 +35,10 @@ class ItemBagDialog {
   }
 
   void Run(HWND owner) {
-    DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_ITEM_BAG), owner, DialogProc,
-                    reinterpret_cast<LPARAM>(this));
+    RunModal(IDD_ITEM_BAG, owner);
   }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<ItemBagDialog*>(lParam);
-      self->port_.SetDialog(dialog);
-      self->OnInit();
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<ItemBagDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam, lParam) : FALSE;
-  }
-
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
@@ -90,8 +80,9 @@ class ItemBagDialog {
     }
   }
 
-  void OnInit() {
-    SetSmallIcon(port_.Dialog());
+  void OnInit(HWND dialog) {
+    port_.SetDialog(dialog);
+    SetSmallIcon(dialog);
     HWND list = List();
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     InsertListColumn(list, 0, "虚拟物品名称", 100);

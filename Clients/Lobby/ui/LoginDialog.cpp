@@ -7,6 +7,7 @@
 
 #include "FrameRules.h"
 #include "Guards.h"
+#include "ServiceFlow.h"
 #include "Shell.h"
 #include "Text.h"
 #include "Window.h"
@@ -235,8 +236,7 @@ class LoginDialog {
     SetText(Item(IDC_LOGIN_ACCOUNT), account);
     SetText(Item(IDC_LOGIN_PASSWORD), password);
     // The new password now lives in the edit only.
-    volatile char* secret = password.data();
-    for (size_t i = 0; i < password.size(); ++i) secret[i] = 0;
+    flow::WipeText(password);
     useRemembered_ = false;
   }
 

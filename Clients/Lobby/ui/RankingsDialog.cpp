@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ModalDialog.h"
 #include "Window.h"
 #include "resource.h"
 
@@ -10,7 +11,9 @@ namespace ui {
 
 namespace {
 
-class RankingsDialog {
+class RankingsDialog : private ModalDialog<RankingsDialog> {
+  friend class ModalDialog<RankingsDialog>;
+
  public:
   RankingsDialog(ServiceHost& host, services::RankingCache& cache, uint16_t gameId)
       : host_(host), port_(host), flow_({host, port_}, cache, [this](const auto& rows) { Fill(rows); }),
@@ -23,24 +26,11 @@ class RankingsDialog {
   }
 
   void Run(HWND owner) {
-    DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_RANKINGS), owner, DialogProc,
-                    reinterpret_cast<LPARAM>(this));
+    RunModal(IDD_RANKINGS, owner);
   }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<RankingsDialog*>(lParam);
-      self->port_.SetDialog(dialog);
-      self->OnInit();
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<RankingsDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam) : FALSE;
-  }
-
-  INT_PTR Handle(UINT message, WPARAM wParam) {
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM) {
     if (HandleServiceMessage(flow_.Service(), message)) return TRUE;
     switch (message) {
       case WM_TIMER:
@@ -70,8 +60,9 @@ class RankingsDialog {
     }
   }
 
-  void OnInit() {
-    SetSmallIcon(port_.Dialog());
+  void OnInit(HWND dialog) {
+    port_.SetDialog(dialog);
+    SetSmallIcon(dialog);
     header_ = static_cast<HBITMAP>(
         LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDB_RANKINGS_HEADER), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (HBITMAP pattern = static_cast<HBITMAP>(LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(IDB_RANKINGS_PATTERN),

@@ -7,6 +7,7 @@
 
 #include "ChatText.h"
 #include "FrameRules.h"
+#include "ModalDialog.h"
 #include "PostalDetails.h"
 #include "ProfileFile.h"
 #include "Text.h"
@@ -116,7 +117,9 @@ INT_PTR CALLBACK PrizeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 
 // ---------------------------------------------------------------- the list
 
-class TournamentDialog final : private services::TournamentPort {
+class TournamentDialog final : private ModalDialog<TournamentDialog>, private services::TournamentPort {
+  friend class ModalDialog<TournamentDialog>;
+
  public:
   TournamentDialog(ServiceHost& host, std::string account, std::string programDir)
       : host_(host),
@@ -128,23 +131,10 @@ class TournamentDialog final : private services::TournamentPort {
   TournamentDialog& operator=(const TournamentDialog&) = delete;
 
   void Run(HWND owner) {
-    DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(IDD_TOURNAMENT), owner, DialogProc,
-                    reinterpret_cast<LPARAM>(this));
+    RunModal(IDD_TOURNAMENT, owner);
   }
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      auto* self = reinterpret_cast<TournamentDialog*>(lParam);
-      self->port_.SetDialog(dialog);
-      self->OnInit();
-      return TRUE;
-    }
-    auto* self = reinterpret_cast<TournamentDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->Handle(message, wParam, lParam) : FALSE;
-  }
-
   HWND Dialog() const { return port_.Dialog(); }
   HWND List() const { return GetDlgItem(Dialog(), IDC_TOURNAMENT_LIST); }
 
@@ -191,8 +181,9 @@ class TournamentDialog final : private services::TournamentPort {
     }
   }
 
-  void OnInit() {
-    SetSmallIcon(Dialog());
+  void OnInit(HWND dialog) {
+    port_.SetDialog(dialog);
+    SetSmallIcon(dialog);
     FillReportList(List(), {{"比赛名称", 128}, {"比赛时间", 100}, {"报名开始时间", 90}, {"报名费用", 80}}, {});
     UpdateButtons();
     host_.Attach(&flow_.Service());
